@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine_settings.h"
+#include "motion_feedback.h"
+
+#include <cstdint>
+
+namespace quelvane
+{
+
+// The real-time signal path. Everything it needs on the audio thread lives inline or is allocated
+// in prepare(); the mode-table worker thread is the only other thread it talks to.
+class PlateEngine
+{
+public:
+    static constexpr int controlTickSamples = 64;
+
+    PlateEngine();
+    ~PlateEngine();
+
+    PlateEngine (const PlateEngine&) = delete;
+    PlateEngine& operator= (const PlateEngine&) = delete;
+
+    // Stops the worker, rebuilds all state for the rate, builds the first mode table here and
+    // restarts the worker. Throws std::system_error when the worker thread cannot be started.
+    void prepare (const EngineSettings& settings, double sampleRate);
+
+    void applySettings (const EngineSettings& settings) noexcept;
+    void setMidiControllers (float pitchBend, float modWheel) noexcept;
+
+    // In place is fine; inRight may equal inLeft and outRight may equal outLeft (mono).
+    // The sidechain arrays may be null.
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples,
+                  const float* sidechainLeft, const float* sidechainRight) noexcept;
+
+    void stopWorker() noexcept;
+
+    MotionValues motionValues() const noexcept;
+
+    double sampleRate() const noexcept { return rate; }
+
+    // Counters that let tests see the sub-block schedule.
+    std::uint64_t controlTicksRun() const noexcept { return ticksRun; }
+    std::uint64_t subBlocksRun() const noexcept { return subBlocks; }
+
+private:
+    void controlTick() noexcept;
+    void processSubBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
+                          const float* sidechainLeft, const float* sidechainRight) noexcept;
+
+    double rate = 44100.0;
+    int samplesToTick = 0;
+    bool sidechainActive = false;
+    EngineSettings current;
+
+    float pitchBendTarget = 0.0f;
+    float modWheelTarget = 0.0f;
+
+    float bankInput[controlTickSamples] {};
+    float wetLeft[controlTickSamples] {};
+    float wetRight[controlTickSamples] {};
+    float fadeLeft[controlTickSamples] {};
+    float fadeRight[controlTickSamples] {};
+
+    std::uint64_t ticksRun = 0;
+    std::uint64_t subBlocks = 0;
+};
+
+} // namespace quelvane
