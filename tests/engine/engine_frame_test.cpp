@@ -88,12 +88,12 @@ TEST (PlateEngineFrame, SubBlocksNeverCrossAControlTick)
     EXPECT_EQ (ticksAfterCall[127], 2u);
     EXPECT_EQ (ticksAfterCall[128], 3u);
 
-    // The grid runs on across host blocks: 40 leftover samples, then a fresh tick.
+    // The grid runs on across host blocks: the tick at 960 still has 24 samples to go.
     engine.prepare ({}, 48000.0);
     engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 1000, nullptr, nullptr);
-    engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 30, nullptr, nullptr);
+    engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 24, nullptr, nullptr);
     EXPECT_EQ (engine.controlTicksRun(), 16u);
-    engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 11, nullptr, nullptr);
+    engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 1, nullptr, nullptr);
     EXPECT_EQ (engine.controlTicksRun(), 17u);
 }
 
