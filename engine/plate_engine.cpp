@@ -18,6 +18,7 @@ void PlateEngine::prepare (const EngineSettings& settings, double sampleRate)
 {
     stopWorker();
     rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    wetChain.prepare (rate, settings);
     samplesToTick = 0;
     ticksRun = 0;
     subBlocks = 0;
@@ -25,11 +26,13 @@ void PlateEngine::prepare (const EngineSettings& settings, double sampleRate)
     modWheelTarget = 0.0f;
     std::fill (std::begin (bankInput), std::end (bankInput), 0.0f);
     applySettings (settings);
+    wetChain.snap();
 }
 
 void PlateEngine::applySettings (const EngineSettings& settings) noexcept
 {
     current = settings;
+    wetChain.setTargets (settings);
 }
 
 void PlateEngine::setMidiControllers (float pitchBend, float modWheel) noexcept
@@ -44,7 +47,9 @@ void PlateEngine::stopWorker() noexcept
 
 MotionValues PlateEngine::motionValues() const noexcept
 {
-    return {};
+    MotionValues values;
+    values.limiterGain = wetChain.limiterGain();
+    return values;
 }
 
 void PlateEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples,
@@ -72,23 +77,26 @@ void PlateEngine::process (const float* inLeft, const float* inRight, float* out
 void PlateEngine::controlTick() noexcept
 {
     ++ticksRun;
+    wetChain.tick();
 }
 
 void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
                                    const float*, const float*) noexcept
 {
     ++subBlocks;
-    // The plates are not connected yet: the wet path is silent and the output is the dry signal.
-    const float dry = 1.0f - std::clamp (current.mix, 0.0f, 1.0f);
-    const bool monoOut = outRight == outLeft;
+
+    // The plates' input; positions count from 1 at the tick's first sample.
+    const int firstPosition = controlTickSamples - samplesToTick + 1;
     for (int i = 0; i < n; ++i)
     {
-        const float l = std::isfinite (inLeft[i]) ? inLeft[i] : 0.0f;
-        const float r = std::isfinite (inRight[i]) ? inRight[i] : 0.0f;
-        outLeft[i] = dry * l;
-        if (! monoOut)
-            outRight[i] = dry * r;
+        const float mono = WetChain::monoInput (inLeft[i], inRight[i]);
+        bankInput[i] = wetChain.frontEnd (mono, firstPosition + i);
     }
+
+    // The plates are not connected yet: wetLeft/wetRight stay zero, so the wet path is silent.
+
+    wetChain.processWetPair (wetLeft, wetRight, n);
+    wetChain.mix (inLeft, inRight, outLeft, outRight, wetLeft, wetRight, n);
 }
 
 } // namespace quelvane

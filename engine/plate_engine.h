@@ -2,6 +2,7 @@
 
 #include "engine_settings.h"
 #include "motion_feedback.h"
+#include "wet_chain.h"
 
 #include <cstdint>
 
@@ -52,6 +53,8 @@ private:
     int samplesToTick = 0;
     bool sidechainActive = false;
     EngineSettings current;
+
+    WetChain wetChain;
 
     float pitchBendTarget = 0.0f;
     float modWheelTarget = 0.0f;
