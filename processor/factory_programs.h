@@ -1,0 +1,23 @@
+#pragma once
+
+namespace quelvane
+{
+
+struct ProgramEntry
+{
+    const char* parameterId;
+    float value; // plain units; a choice stores its index
+};
+
+struct FactoryProgram
+{
+    const char* name;
+    const ProgramEntry* entries;
+    int entryCount;
+};
+
+// The 23 built-in sounds, in host program order. Each is a list of settings on top of the defaults.
+const FactoryProgram* factoryPrograms() noexcept;
+constexpr int factoryProgramCount = 23;
+
+} // namespace quelvane

@@ -1,0 +1,42 @@
+#include "factory_programs.h"
+#include "quelvane_processor.h"
+
+namespace quelvane
+{
+
+namespace
+{
+    void setWithGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (normalisedValue);
+        parameter.endChangeGesture();
+    }
+} // namespace
+
+void QuelvaneProcessor::setCurrentProgram (int index)
+{
+    if (static_cast<unsigned> (index) >= static_cast<unsigned> (programCount))
+        return;
+
+    currentProgram.exchange (index);
+    programSelected.exchange (true);
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            setWithGesture (*ranged, ranged->getDefaultValue());
+
+    const auto& program = factoryPrograms()[index];
+    for (int i = 0; i < program.entryCount; ++i)
+        if (auto* ranged = parameters.getParameter (program.entries[i].parameterId))
+            setWithGesture (*ranged, ranged->convertTo0to1 (program.entries[i].value));
+}
+
+const juce::String QuelvaneProcessor::getProgramName (int index)
+{
+    if (static_cast<unsigned> (index) >= static_cast<unsigned> (programCount))
+        return {};
+    return factoryPrograms()[index].name;
+}
+
+} // namespace quelvane

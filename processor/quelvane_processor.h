@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine_settings_reader.h"
+#include "midi_controllers.h"
+#include "motion_feedback.h"
+#include "plate_engine.h"
+#include "spectrum_tap.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace quelvane
+{
+
+class QuelvaneProcessor final : public juce::AudioProcessor
+{
+public:
+    static constexpr int programCount = 23;
+    static constexpr double tailLengthSeconds = 109.02115269756446;
+
+    QuelvaneProcessor();
+    ~QuelvaneProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    const juce::String getName() const override { return "Quelvane"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return tailLengthSeconds; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return programCount; }
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    EngineSettings readEngineSettings() const noexcept { return settingsReader.read(); }
+
+    juce::AudioProcessorValueTreeState parameters;
+    PlateEngine engine;
+    juce::CriticalSection stateLock;
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> programSelected { true };
+
+    // Written by the audio thread once per block, read by the editor without a lock.
+    MotionFeedback motionFeedback;
+    SpectrumTap spectrumTap;
+    std::atomic<double> publishedSampleRate { 44100.0 };
+
+private:
+    static BusesProperties busLayout();
+
+    EngineSettingsReader settingsReader { parameters };
+    MidiControllerState midiControllers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvaneProcessor)
+};
+
+} // namespace quelvane

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "quelvane_processor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quelvane::testing
+{
+
+inline float plainValue (QuelvaneProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+inline void setPlain (QuelvaneProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+inline juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out,
+                                                    juce::AudioChannelSet sidechain = juce::AudioChannelSet::disabled())
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    layout.inputBuses.add (sidechain);
+    return layout;
+}
+
+} // namespace quelvane::testing

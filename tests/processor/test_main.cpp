@@ -1,0 +1,11 @@
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    // Parameter trees and timers expect the framework to be initialised, as in any host.
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

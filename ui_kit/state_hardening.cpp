@@ -1,0 +1,136 @@
+#include "state_hardening.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vexo_ui
+{
+
+namespace
+{
+    bool declaresDoctypeOrEntity (const juce::String& text)
+    {
+        return text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY");
+    }
+
+    bool isFiniteNumber (const juce::var& value)
+    {
+        if (value.isInt() || value.isInt64() || value.isDouble())
+            return std::isfinite (static_cast<double> (value));
+        if (value.isString())
+        {
+            const auto trimmed = value.toString().trim();
+            return trimmed.isEmpty() || std::isfinite (trimmed.getDoubleValue());
+        }
+        return true;
+    }
+} // namespace
+
+bool xmlShapeIsReasonable (const juce::String& text)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        ++p;
+        const auto next = *p;
+        if (next == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue; // declarations, comments and CDATA open no element
+
+        // An element tag: count its attributes up to the closing '>' (quoted values may hold '>').
+        ++depth;
+        if (depth > maxXmlDepth)
+            return false;
+        int attributes = 0;
+        juce::juce_wchar quote = 0;
+        juce::juce_wchar previous = 0;
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '=')
+            {
+                if (++attributes > maxXmlAttributesPerElement)
+                    return false;
+            }
+            else if (c == '>')
+            {
+                if (previous == '/')
+                    --depth;
+                break;
+            }
+            previous = c;
+            ++p;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeInBytes, int maxBytes)
+{
+    if (data == nullptr || sizeInBytes < 8 || sizeInBytes > maxBytes)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    constexpr juce::uint32 magic = 0x21324356;
+    if (juce::ByteOrder::littleEndianInt (bytes) == magic)
+    {
+        const auto stored = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (bytes + 4));
+        const auto length = juce::jmin (stored, static_cast<juce::int64> (sizeInBytes - 8));
+        if (length > 0)
+        {
+            const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (length));
+            if (declaresDoctypeOrEntity (text) || ! xmlShapeIsReasonable (text))
+                return nullptr;
+        }
+    }
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return nullptr;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || ! stateTreeAllFinite (tree))
+        return nullptr;
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text, int maxChars)
+{
+    if (text.isEmpty() || text.length() > maxChars)
+        return nullptr;
+    if (declaresDoctypeOrEntity (text) || ! xmlShapeIsReasonable (text))
+        return nullptr;
+    return juce::parseXML (text);
+}
+
+bool stateTreeAllFinite (const juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (! isFiniteNumber (tree.getProperty (tree.getPropertyName (i))))
+            return false;
+
+    for (const auto& child : tree)
+        if (! stateTreeAllFinite (child))
+            return false;
+    return true;
+}
+
+} // namespace vexo_ui
