@@ -1,0 +1,460 @@
+#include "mode_bank.h"
+
+#include "material_spec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quelvane
+{
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    float atLeast (float v, float lowest) noexcept { return v >= lowest ? v : lowest; }
+    float within (float v, float lo, float hi) noexcept { return v >= lo ? std::min (v, hi) : lo; }
+
+    // Visits every smoothed value with its target; the two rates glide more slowly.
+    template <typename Visit>
+    void forEachValue (BandParams& now, const BandParams& goal, Visit&& visit) noexcept
+    {
+        visit (now.freqScale, goal.freqScale, false);
+        visit (now.dispersion, goal.dispersion, false);
+        visit (now.decay, goal.decay, false);
+        visit (now.airFactor, goal.airFactor, false);
+        for (int b = 0; b < maxBands; ++b)
+        {
+            visit (now.metalFreq[b], goal.metalFreq[b], false);
+            visit (now.metalDecay[b], goal.metalDecay[b], false);
+            visit (now.bandDecay[b], goal.bandDecay[b], false);
+            visit (now.level[b], goal.level[b], false);
+            visit (now.water[b], goal.water[b], false);
+            visit (now.orbit[b], goal.orbit[b], false);
+            visit (now.whoop[b], goal.whoop[b], false);
+            visit (now.drift[b], goal.drift[b], false);
+        }
+        visit (now.sloshRate, goal.sloshRate, true);
+        visit (now.orbitRate, goal.orbitRate, true);
+    }
+
+    int bandOf (std::uint8_t band) noexcept { return band < maxBands ? band : 0; }
+} // namespace
+
+BandParams bandParamsFrom (const EngineSettings& settings) noexcept
+{
+    BandParams p;
+    p.decay = settings.decay;
+    p.airFactor = settings.airFactor;
+    for (int b = 0; b < maxBands; ++b)
+    {
+        const MaterialSpec& metal = materialSpec (settings.material[b]);
+        p.metalFreq[b] = metal.frequencyFactor;
+        p.metalDecay[b] = metal.decayFactor;
+        p.bandDecay[b] = settings.bandDecay[b];
+        p.level[b] = settings.bandLevel[b];
+        p.water[b] = settings.water[b];
+        p.orbit[b] = settings.orbit[b];
+        p.whoop[b] = settings.whoop[b];
+        p.drift[b] = settings.drift[b];
+    }
+    p.sloshRate = settings.sloshRate;
+    p.orbitRate = settings.orbitRate;
+    return p;
+}
+
+BandParams clampBandParams (const BandParams& params) noexcept
+{
+    BandParams p = params;
+    for (int b = 0; b < maxBands; ++b)
+    {
+        p.metalFreq[b] = atLeast (p.metalFreq[b], 0.01f);
+        p.metalDecay[b] = atLeast (p.metalDecay[b], 0.01f);
+        p.bandDecay[b] = atLeast (p.bandDecay[b], 0.01f);
+        p.level[b] = atLeast (p.level[b], 0.0f);
+        p.water[b] = within (p.water[b], 0.0f, 1.0f);
+        p.orbit[b] = within (p.orbit[b], 0.0f, 1.0f);
+        p.whoop[b] = within (p.whoop[b], 0.0f, 1.0f);
+        p.drift[b] = within (p.drift[b], 0.0f, 1.0f);
+    }
+    p.sloshRate = within (p.sloshRate, 0.05f, 4.0f);
+    p.orbitRate = within (p.orbitRate, 0.0f, 6.0f);
+    return p;
+}
+
+void BankOutputGain::setTable (float tableNorm) noexcept
+{
+    norm = tableNorm;
+    baseGain = tableNorm > 0.0f ? 1.0f / tableNorm : 0.0f;
+    current = target = baseGain;
+}
+
+void BankOutputGain::setTarget (double energy, double avgMetalDecay) noexcept
+{
+    const double level = energy > 0.0 ? std::sqrt (energy) : 0.0;
+    const double reference = static_cast<double> (norm) * std::sqrt (std::max (avgMetalDecay, 0.0));
+    double gain = baseGain;
+    if (level > 0.0 && reference > 0.0)
+    {
+        const double over = 20.0 * std::log10 (level / reference) - 6.0;
+        if (over > 0.0)
+            gain = baseGain * std::pow (10.0, -over / 20.0);
+    }
+    target = static_cast<float> (gain);
+}
+
+int BankCrossfade::lengthFor (double sampleRate) noexcept
+{
+    return std::max (1, static_cast<int> (0.00234375 * sampleRate));
+}
+
+void BankCrossfade::start() noexcept
+{
+    remaining = length;
+    newGain = 0.0f;
+    oldGain = 1.0f;
+}
+
+void BankCrossfade::advance() noexcept
+{
+    if (remaining <= 0)
+        return;
+    --remaining;
+    const float theta = static_cast<float> (length - remaining) * (3.14159265358979f / 2.0f) / static_cast<float> (length);
+    newGain = std::sin (theta);
+    oldGain = std::cos (theta);
+}
+
+void ModeBank::reset (double rate) noexcept
+{
+    sampleRate = rate;
+    smoothing = static_cast<float> (std::exp (-1280.0 / rate));
+    rateSmoothing = static_cast<float> (std::exp (-640.0 / rate));
+
+    const double perTick = 48000.0 / rate; // tick constants are tuned at 48 kHz
+    orbit = {};
+    whoop = {};
+    whoop.attack = static_cast<float> (std::pow (0.992, perTick));
+    whoop.release = static_cast<float> (std::pow (0.9967, perTick));
+    drift = {};
+    drift.pole = static_cast<float> (std::pow (0.99989, perTick));
+    const double pole = drift.pole;
+    drift.noiseScale = static_cast<float> (0.013 * std::sqrt ((1.0 - pole * pole) / (1.0 - 0.99989 * 0.99989)));
+    slosh = {};
+    slosh.peakRelease = static_cast<float> (std::pow (0.983, perTick));
+    pitchMod = 0.0f;
+    sloshMod = 0.0f;
+
+    std::fill (std::begin (y1), std::end (y1), 0.0f);
+    std::fill (std::begin (y2), std::end (y2), 0.0f);
+    sweepPosition = 0;
+    energyAccumulator = gainEnergyAccumulator = 0.0;
+    silent = false;
+    inputPeak = 0.0f;
+    initialised = false;
+}
+
+void ModeBank::copyTable (const ModeTable& table) noexcept
+{
+    count = std::clamp (static_cast<int> (table.count), 0, maxModes);
+    plates = std::clamp (static_cast<int> (table.plates), 1, maxBands);
+    for (int k = 0; k < 3; ++k)
+        xover[k] = table.xover[k];
+    for (int b = 0; b < maxBands; ++b)
+        bandPickups[b] = table.bandPickups[b];
+
+    for (int i = 0; i < count; ++i)
+    {
+        quarterFreq[i] = table.modes[i].quarterFreq;
+        drive[i] = table.modes[i].drive;
+        pickL[i] = table.modes[i].pickL;
+        pickR[i] = table.modes[i].pickR;
+        waterA[i] = table.waterA[i];
+        waterB[i] = table.waterB[i];
+        modeM[i] = table.m[i];
+        modeN[i] = table.n[i];
+        modeBand[i] = static_cast<std::uint8_t> (bandOf (table.band[i]));
+        pickLUse[i] = pickLTarget[i] = pickL[i];
+        pickRUse[i] = pickRTarget[i] = pickR[i];
+    }
+    // Everything past the count stays silent, so the synthesis loop can run whole groups of four.
+    for (int i = count; i < maxModes; ++i)
+    {
+        quarterFreq[i] = drive[i] = pickL[i] = pickR[i] = waterA[i] = waterB[i] = 0.0f;
+        pickLUse[i] = pickLTarget[i] = pickRUse[i] = pickRTarget[i] = 0.0f;
+        a1[i] = a2[i] = inputGain[i] = 0.0f;
+        modeM[i] = modeN[i] = 0;
+        modeBand[i] = 0;
+    }
+    std::fill (std::begin (y1), std::end (y1), 0.0f);
+    std::fill (std::begin (y2), std::end (y2), 0.0f);
+    sweepPosition = 0;
+    energyAccumulator = gainEnergyAccumulator = 0.0;
+    silent = false;
+}
+
+void ModeBank::loadForPrepare (const ModeTable& table) noexcept
+{
+    copyTable (table);
+    if (initialised)
+        refreshAll();
+}
+
+void ModeBank::loadAndClear (const ModeTable& table) noexcept
+{
+    copyTable (table);
+    std::fill (std::begin (inputGain), std::end (inputGain), 0.0f);
+    std::fill (std::begin (a1), std::end (a1), 0.0f);
+    std::fill (std::begin (a2), std::end (a2), 0.0f);
+    const double norm = table.norm;
+    energySwept = gainEnergySwept = norm * norm;
+}
+
+void ModeBank::setParams (const BandParams& params) noexcept
+{
+    target = clampBandParams (params);
+    if (initialised)
+        return;
+
+    current = target;
+    for (int b = 0; b < maxBands; ++b)
+        logBandDecay[b] = std::log (current.bandDecay[b]);
+    anyWater = anyOrbit = anyWhoop = anyDrift = false;
+    for (int b = 0; b < maxBands; ++b)
+    {
+        anyWater = anyWater || current.water[b] > 0.0f;
+        anyOrbit = anyOrbit || current.orbit[b] > 0.0f;
+        anyWhoop = anyWhoop || current.whoop[b] > 0.0f;
+        anyDrift = anyDrift || current.drift[b] > 0.0f;
+    }
+    whoop.active = anyWhoop;
+    initialised = true;
+    refreshAll();
+}
+
+void ModeBank::setModulation (float pitch, float sloshAmount) noexcept
+{
+    pitchMod = pitch;
+    sloshMod = sloshAmount;
+}
+
+void ModeBank::advanceSmoothers() noexcept
+{
+    forEachValue (current, target, [this] (float& now, float goal, bool isRate) {
+        now = (now - goal) * (isRate ? rateSmoothing : smoothing) + goal;
+    });
+    anyWater = anyOrbit = anyWhoop = anyDrift = false;
+    for (int b = 0; b < maxBands; ++b)
+    {
+        logBandDecay[b] = std::log (current.bandDecay[b]);
+        anyWater = anyWater || current.water[b] > 0.0f;
+        anyOrbit = anyOrbit || current.orbit[b] > 0.0f;
+        anyWhoop = anyWhoop || current.whoop[b] > 0.0f;
+        anyDrift = anyDrift || current.drift[b] > 0.0f;
+    }
+}
+
+void ModeBank::refreshAll() noexcept
+{
+    energyAccumulator = gainEnergyAccumulator = 0.0;
+    for (int i = 0; i < count; ++i)
+        refreshMode (i);
+    energySwept = energyAccumulator;
+    gainEnergySwept = gainEnergyAccumulator;
+    energyAccumulator = gainEnergyAccumulator = 0.0;
+    sweepPosition = 0;
+}
+
+void ModeBank::refreshMode (int i) noexcept
+{
+    const int b = modeBand[i];
+    if (! std::isfinite (y1[i]) || ! std::isfinite (y2[i]))
+        y1[i] = y2[i] = 0.0f;
+
+    if (current.orbit[b] > 0.0f)
+    {
+        // The pickups circle their resting points, the right one always opposite the left.
+        const BandPickups& p = bandPickups[b];
+        const double o = current.orbit[b];
+        const double dx = 0.18 * o * orbit.cosPhase / std::max (static_cast<double> (p.shape), 0.1);
+        const double dy = 0.18 * o * orbit.sinPhase;
+        const auto c = [] (double v) { return std::clamp (v, 0.02, 0.98); };
+        const double pm = pi * modeM[i], pn = pi * modeN[i];
+        pickLTarget[i] = static_cast<float> (std::sin (pm * c (p.pickLX + dx)) * std::sin (pn * c (p.pickLY + dy)));
+        pickRTarget[i] = static_cast<float> (std::sin (pm * c (p.pickRX - dx)) * std::sin (pn * c (p.pickRY - dy)));
+    }
+    else
+    {
+        pickLTarget[i] = pickLUse[i] = pickL[i];
+        pickRTarget[i] = pickRUse[i] = pickR[i];
+    }
+
+    const double q = quarterFreq[i];
+    double f = static_cast<double> (current.metalFreq[b]) * current.freqScale
+               * std::sqrt (std::max (0.0, (q * q - q) * current.dispersion + q));
+    const BandWeightSet w = bandWeights (static_cast<float> (f), xover, plates);
+
+    // Motions, always in this order: water, drift, then whoop and pitch.
+    if (waterA[i] > 0.0f || waterB[i] > 0.0f)
+    {
+        const double pool = weightedSum (w, current.water);
+        if (pool > 0.0)
+            f *= 1.0 - 0.09 * pool * slosh.depth * (waterA[i] + (waterB[i] - waterA[i]) * slosh.position);
+    }
+    if (current.drift[b] > 0.0f)
+    {
+        std::uint32_t h = (static_cast<std::uint32_t> (modeM[i]) * 0x9E3779B1u) ^ (static_cast<std::uint32_t> (modeN[i]) * 0x85EBCA77u)
+                          ^ (static_cast<std::uint32_t> (b) * 0xC2B2AE3Du);
+        h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+        h = h ^ (h >> 12);
+        const double r1 = static_cast<double> (h & 0xFFFFu) * 65537.0 / 2147483648.0 - 1.0;
+        const double r2 = static_cast<double> (h >> 16) * 65537.0 / 2147483648.0 - 1.0;
+        f *= 1.0 + 0.006 * current.drift[b] * (drift.walk1 * r1 + drift.walk2 * r2);
+    }
+    const double bend = static_cast<double> (whoop.level) * current.whoop[b];
+    if (bend > 0.0 || pitchMod != 0.0f)
+        f *= 1.0 + 0.05 * pitchMod + 0.08 * bend;
+
+    // Near Nyquist a resonator aliases or goes unstable: mute it until it comes back down.
+    if (! (f < 0.47 * sampleRate))
+    {
+        a1[i] = a2[i] = y1[i] = y2[i] = inputGain[i] = 0.0f;
+        return;
+    }
+
+    const double decayTime = modeDecayTime (f, current.decay, bandDecayMultiplier (w, logBandDecay),
+                                            current.metalDecay[b], current.airFactor);
+    const double r = modePoleRadius (decayTime, sampleRate);
+    a1[i] = static_cast<float> (2.0 * r * std::cos (2.0 * pi * f / sampleRate));
+    a2[i] = static_cast<float> (-r * r);
+    const float level = weightedSum (w, current.level);
+    inputGain[i] = static_cast<float> (static_cast<double> (level) * drive[i]);
+
+    const double powerGain = modePowerGain (a1[i], a2[i]);
+    if (powerGain > 0.0)
+    {
+        const double rollOff = f * f / (f * f + 1225.0);
+        const double pl = pickLUse[i], pr = pickRUse[i];
+        const double term = 0.5 * (pl * pl + pr * pr) * powerGain * rollOff * rollOff;
+        const double g = inputGain[i];
+        energyAccumulator += g * g * term;
+        const double unitLevelGain = static_cast<double> (std::max (level, 1.0f)) * drive[i];
+        gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
+    }
+}
+
+// The control laws of the motions come with the motions themselves; until then the per-mode
+// factors above see a still plate (walks at 0, slosh at rest, no whoop, orbit phase 0).
+void ModeBank::advanceDrift() noexcept {}
+void ModeBank::followWhoop() noexcept {}
+void ModeBank::advanceOrbit() noexcept {}
+void ModeBank::advanceSlosh() noexcept {}
+
+void ModeBank::controlStep() noexcept
+{
+    advanceSmoothers();
+
+    if (anyDrift)
+        advanceDrift();
+    if (anyWhoop || whoop.level > 0.0f)
+        followWhoop();
+    whoop.sumSquares = 0.0;
+    whoop.samples = 0;
+    whoop.active = anyWhoop;
+    if (anyOrbit)
+        advanceOrbit();
+    if (anyWater)
+        advanceSlosh();
+
+    // A slice of the modes per tick; sweptEnergy always describes one whole pass.
+    const int slice = std::min (count, refreshPerTick);
+    for (int k = 0; k < slice; ++k)
+    {
+        refreshMode (sweepPosition);
+        if (++sweepPosition >= count)
+        {
+            sweepPosition = 0;
+            energySwept = energyAccumulator;
+            gainEnergySwept = gainEnergyAccumulator;
+            energyAccumulator = gainEnergyAccumulator = 0.0;
+        }
+    }
+
+    idleCheck();
+}
+
+void ModeBank::idleCheck() noexcept
+{
+    if (! silent && count > 0 && inputPeak == 0.0f)
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < count; ++i)
+            largest = std::max (largest, std::max (std::abs (y1[i]), std::abs (y2[i])));
+        if (largest < 1e-9f)
+        {
+            std::fill (std::begin (y1), std::end (y1), 0.0f);
+            std::fill (std::begin (y2), std::end (y2), 0.0f);
+            silent = true;
+        }
+    }
+    inputPeak = 0.0f;
+}
+
+void ModeBank::process (const float* input, float* left, float* right, int n) noexcept
+{
+    float peak = 0.0f;
+    for (int j = 0; j < n; ++j)
+        peak = std::max (peak, std::abs (input[j]));
+    inputPeak = std::max (inputPeak, peak);
+
+    if (silent)
+    {
+        if (peak == 0.0f)
+            return;
+        silent = false;
+    }
+
+    if (count == 0)
+    {
+        if (whoop.active)
+            whoop.samples += n;
+        return;
+    }
+
+    // Modes past the count have zero coefficients and pickups, so whole groups of four are safe.
+    const int groups = (count + 3) & ~3;
+    for (int j = 0; j < n; ++j)
+    {
+        const float x = input[j];
+        float sumL[4] = {}, sumR[4] = {};
+        for (int k = 0; k < groups; k += 4)
+        {
+            for (int l = 0; l < 4; ++l)
+            {
+                const int i = k + l;
+                const float y = a1[i] * y1[i] + a2[i] * y2[i] + inputGain[i] * x;
+                y2[i] = y1[i];
+                y1[i] = y;
+                sumL[l] += pickLUse[i] * y;
+                sumR[l] += pickRUse[i] * y;
+            }
+        }
+        const float outL = (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
+        const float outR = (sumR[0] + sumR[1]) + (sumR[2] + sumR[3]);
+        left[j] += outL;
+        right[j] += outR;
+        if (whoop.active)
+        {
+            whoop.sumSquares += static_cast<double> (outL) * outL + static_cast<double> (outR) * outR;
+            ++whoop.samples;
+        }
+    }
+}
+
+ModeBank::ModeState ModeBank::mode (int index) const noexcept
+{
+    const int i = std::clamp (index, 0, maxModes - 1);
+    return { a1[i], a2[i], y1[i], y2[i], inputGain[i], pickLUse[i], pickRUse[i] };
+}
+
+} // namespace quelvane

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "band_weights.h"
+#include "engine_settings.h"
+#include "mode_table.h"
+
+#include <cstdint>
+
+namespace quelvane
+{
+
+// The live plate parameters both banks follow; derived once per block from the settings.
+struct BandParams
+{
+    float freqScale = 4.0f;
+    float dispersion = 1.0f;
+    float decay = 3.0f;
+    float airFactor = 0.55f;
+    float metalFreq[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float metalDecay[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float bandDecay[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float level[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float water[maxBands] = {};
+    float sloshRate = 0.8f;
+    float orbit[maxBands] = {};
+    float orbitRate = 0.5f;
+    float whoop[maxBands] = {};
+    float drift[maxBands] = {};
+};
+
+BandParams bandParamsFrom (const EngineSettings& settings) noexcept;
+
+// The values a bank actually uses: factors at least 0.01, amounts within 0..1, rates within
+// their ranges; not-a-number gives the lower bound.
+BandParams clampBandParams (const BandParams& params) noexcept;
+
+// The output gain of one bank: 1 / the table's reference level, pulled down when the live energy
+// estimate rises more than 6 dB above that reference, gliding at 50 ms.
+struct BankOutputGain
+{
+    float baseGain = 1.0f;
+    float norm = 1.0f;
+    float current = 1.0f; // the gain in use
+    float target = 1.0f;
+    float coefficient = 0.0f;
+
+    void setTable (float tableNorm) noexcept;
+    void setTarget (double energy, double avgMetalDecay) noexcept;
+    void advance() noexcept { current = (current - target) * coefficient + target; }
+    void snap() noexcept { current = target; }
+};
+
+// The constant-power crossfade from the old bank to the new one after a table swap.
+struct BankCrossfade
+{
+    int length = 112; // ticks
+    int remaining = 0;
+    float newGain = 1.0f;
+    float oldGain = 0.0f;
+
+    static int lengthFor (double sampleRate) noexcept;
+    void start() noexcept;
+    void advance() noexcept;
+    bool running() const noexcept { return remaining > 0; }
+};
+
+// One mode table turned into sound: every mode a two-pole resonator fed by the mono plate input
+// and heard through two pickups. Fixed size and inline, so it can live on the audio thread.
+class ModeBank
+{
+public:
+    static constexpr int refreshPerTick = 256;
+
+    // prepare: new rate, motion state zeroed, filter states cleared, uninitialised.
+    void reset (double sampleRate) noexcept;
+    // prepare: the table without touching coefficients; refreshed at once when initialised.
+    void loadForPrepare (const ModeTable& table) noexcept;
+    // Table swap: starts silent, the sweep brings the modes in over the next ticks.
+    void loadAndClear (const ModeTable& table) noexcept;
+    void setParams (const BandParams& params) noexcept;
+    // Pitch (-1..1) and slosh (0..2) modulation from the engine's control sources.
+    void setModulation (float pitchMod, float sloshMod) noexcept;
+
+    void controlStep() noexcept;
+
+    // Adds the bank's output to left and right (n at most one control tick).
+    void process (const float* input, float* left, float* right, int n) noexcept;
+
+    int modeCount() const noexcept { return count; }
+    // Steady-state output power for unit white noise at the input, over the last whole sweep.
+    double sweptEnergy() const noexcept { return energySwept; }
+    // The same with band levels below 1 counted as 1: what the output gain follows, so that
+    // turning a band down or muting it never turns the ringing tail up.
+    double gainEnergy() const noexcept { return gainEnergySwept; }
+    bool isSilent() const noexcept { return silent; }
+    bool isInitialised() const noexcept { return initialised; }
+
+    struct ModeState
+    {
+        float a1, a2, y1, y2, inputGain, pickLUse, pickRUse;
+    };
+    ModeState mode (int index) const noexcept;
+
+    float sloshPosition() const noexcept { return slosh.position; }
+    float sloshDepth() const noexcept { return slosh.depth; }
+    float orbitPhase() const noexcept { return orbit.phase; }
+
+private:
+    void copyTable (const ModeTable& table) noexcept;
+    void advanceSmoothers() noexcept;
+    void refreshAll() noexcept;
+    void refreshMode (int i) noexcept;
+    void idleCheck() noexcept;
+
+    // Motions, each advanced once per tick while its amount is non-zero somewhere.
+    void advanceDrift() noexcept;
+    void followWhoop() noexcept;
+    void advanceOrbit() noexcept;
+    void advanceSlosh() noexcept;
+
+    double sampleRate = 48000.0;
+    bool initialised = false;
+
+    float xover[3] = { 250.0f, 1000.0f, 4000.0f };
+    int plates = 4;
+    int count = 0;
+
+    BandParams current;
+    BandParams target;
+    float smoothing = 0.0f;     // 50 ms per tick
+    float rateSmoothing = 0.0f; // 100 ms per tick, for the slosh and orbit rates
+
+    float logBandDecay[maxBands] {};
+    bool anyWater = false, anyOrbit = false, anyWhoop = false, anyDrift = false;
+
+    struct Orbit
+    {
+        float phase = 0.0f, cosPhase = 1.0f, sinPhase = 0.0f;
+    } orbit;
+
+    struct Whoop
+    {
+        bool active = false;
+        double sumSquares = 0.0;
+        std::int64_t samples = 0;
+        float rawLevel = 0.0f, level = 0.0f;
+        float attack = 0.0f, release = 0.0f;
+    } whoop;
+
+    struct Drift
+    {
+        float walk1 = 0.0f, walk2 = 0.0f;
+        std::uint32_t state = 0xC0FFEEu;
+        float pole = 0.0f, noiseScale = 0.0f;
+    } drift;
+
+    struct Slosh
+    {
+        float peak = 0.0f, peakRelease = 0.0f;
+        float x = 0.0f, vx = 0.0f, y = 0.0f, vy = 0.0f;
+        float position = 0.5f, depth = 0.75f;
+    } slosh;
+
+    float pitchMod = 0.0f;
+    float sloshMod = 0.0f;
+
+    int sweepPosition = 0;
+    double energyAccumulator = 0.0;
+    double energySwept = 0.0;
+    double gainEnergyAccumulator = 0.0;
+    double gainEnergySwept = 0.0;
+    bool silent = false;
+    float inputPeak = 0.0f;
+
+    BandPickups bandPickups[maxBands] {};
+
+    // Structure of arrays, so the synthesis loop runs over four modes at a time.
+    alignas (64) float a1[maxModes] {};
+    alignas (64) float a2[maxModes] {};
+    alignas (64) float y1[maxModes] {};
+    alignas (64) float y2[maxModes] {};
+    alignas (64) float inputGain[maxModes] {};
+    alignas (64) float pickLUse[maxModes] {};
+    alignas (64) float pickRUse[maxModes] {};
+    alignas (64) float pickLTarget[maxModes] {};
+    alignas (64) float pickRTarget[maxModes] {};
+    alignas (64) float quarterFreq[maxModes] {};
+    alignas (64) float drive[maxModes] {};
+    alignas (64) float pickL[maxModes] {};
+    alignas (64) float pickR[maxModes] {};
+    alignas (64) float waterA[maxModes] {};
+    alignas (64) float waterB[maxModes] {};
+    alignas (64) std::int16_t modeM[maxModes] {};
+    alignas (64) std::int16_t modeN[maxModes] {};
+    alignas (64) std::uint8_t modeBand[maxModes] {};
+};
+
+} // namespace quelvane
