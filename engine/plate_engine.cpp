@@ -19,20 +19,67 @@ void PlateEngine::prepare (const EngineSettings& settings, double sampleRate)
     stopWorker();
     rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     wetChain.prepare (rate, settings);
+
+    // The first table is built here, while the worker is stopped, so the plates ring at once.
+    ModeTableRequest request;
+    request.sampleRate = rate;
+    postedGeometry = modeGeometryFrom (settings);
+    request.setGeometry (postedGeometry);
+    worker.buildNow (request, preparedTable);
+
+    const BandParams params = bandParamsFrom (settings);
+    const auto gainCoefficient = static_cast<float> (std::exp (-1280.0 / rate));
+    for (int b = 0; b < 2; ++b)
+    {
+        banks[b].reset (rate);
+        banks[b].loadForPrepare (preparedTable);
+        banks[b].setParams (params);
+        bankGains[b].coefficient = gainCoefficient;
+        bankGains[b].setTable (preparedTable.norm);
+    }
+    activeBank = 0;
+    crossfade = {};
+    crossfade.length = BankCrossfade::lengthFor (rate);
+    // Tables answering requests from before this prepare are stale.
+    lastAppliedSequence = worker.requestCounter();
+
     samplesToTick = 0;
     ticksRun = 0;
     subBlocks = 0;
     pitchBendTarget = 0.0f;
     modWheelTarget = 0.0f;
     std::fill (std::begin (bankInput), std::end (bankInput), 0.0f);
+    worker.start (request);
     applySettings (settings);
     wetChain.snap();
+    for (int b = 0; b < 2; ++b)
+    {
+        bankGains[b].setTarget (banks[b].gainEnergy(), avgMetalDecay);
+        bankGains[b].snap();
+    }
 }
 
 void PlateEngine::applySettings (const EngineSettings& settings) noexcept
 {
     current = settings;
     wetChain.setTargets (settings);
+
+    const BandParams params = bandParamsFrom (settings);
+    banks[0].setParams (params);
+    banks[1].setParams (params);
+    const int plates = std::clamp (settings.plates, 1, maxBands);
+    const BandParams used = clampBandParams (params);
+    float metalDecaySum = 0.0f;
+    for (int b = 0; b < plates; ++b)
+        metalDecaySum += used.metalDecay[b];
+    avgMetalDecay = metalDecaySum / static_cast<float> (plates);
+
+    const ModeGeometry geometry = modeGeometryFrom (settings);
+    if (geometryChanged (postedGeometry, geometry))
+    {
+        postedGeometry = geometry;
+        worker.postRequest (geometry);
+    }
 }
 
 void PlateEngine::setMidiControllers (float pitchBend, float modWheel) noexcept
@@ -43,12 +90,17 @@ void PlateEngine::setMidiControllers (float pitchBend, float modWheel) noexcept
 
 void PlateEngine::stopWorker() noexcept
 {
+    worker.stop();
 }
 
 MotionValues PlateEngine::motionValues() const noexcept
 {
     MotionValues values;
     values.limiterGain = wetChain.limiterGain();
+    const ModeBank& active = banks[activeBank];
+    values.sloshPosition = active.sloshPosition();
+    values.sloshDepth = active.sloshDepth();
+    values.orbitPhase = active.orbitPhase();
     return values;
 }
 
@@ -78,6 +130,67 @@ void PlateEngine::controlTick() noexcept
 {
     ++ticksRun;
     wetChain.tick();
+
+    banks[0].controlStep();
+    banks[1].controlStep();
+
+    if (crossfade.running())
+        crossfade.advance();
+    else
+        takeWaitingTable();
+
+    for (int b = 0; b < 2; ++b)
+    {
+        bankGains[b].setTarget (banks[b].gainEnergy(), avgMetalDecay);
+        bankGains[b].advance();
+    }
+}
+
+void PlateEngine::takeWaitingTable() noexcept
+{
+    const ModeTable* table = worker.takeTable();
+    if (table == nullptr || table->sequence <= lastAppliedSequence)
+        return;
+    lastAppliedSequence = table->sequence;
+
+    const int idle = 1 - activeBank;
+    banks[idle].loadAndClear (*table);
+    bankGains[idle].setTable (table->norm);
+    activeBank = idle;
+    crossfade.start();
+}
+
+void PlateEngine::runBanks (int n) noexcept
+{
+    std::fill (wetLeft, wetLeft + n, 0.0f);
+    std::fill (wetRight, wetRight + n, 0.0f);
+    banks[activeBank].process (bankInput, wetLeft, wetRight, n);
+
+    if (crossfade.running() || crossfade.oldGain > 0.0f)
+    {
+        const int other = 1 - activeBank;
+        std::fill (fadeLeft, fadeLeft + n, 0.0f);
+        std::fill (fadeRight, fadeRight + n, 0.0f);
+        banks[other].process (bankInput, fadeLeft, fadeRight, n);
+
+        const float newGain = bankGains[activeBank].current * crossfade.newGain;
+        const float oldGain = bankGains[other].current * crossfade.oldGain;
+        for (int i = 0; i < n; ++i)
+        {
+            wetLeft[i] = wetLeft[i] * newGain + fadeLeft[i] * oldGain;
+            wetRight[i] = wetRight[i] * newGain + fadeRight[i] * oldGain;
+        }
+        if (! crossfade.running())
+            crossfade.oldGain = 0.0f; // the old bank rests from the next sub-block on
+        return;
+    }
+
+    const float gain = bankGains[activeBank].current;
+    for (int i = 0; i < n; ++i)
+    {
+        wetLeft[i] *= gain;
+        wetRight[i] *= gain;
+    }
 }
 
 void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
@@ -93,7 +206,7 @@ void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, fl
         bankInput[i] = wetChain.frontEnd (mono, firstPosition + i);
     }
 
-    // The plates are not connected yet: wetLeft/wetRight stay zero, so the wet path is silent.
+    runBanks (n);
 
     wetChain.processWetPair (wetLeft, wetRight, n);
     wetChain.mix (inLeft, inRight, outLeft, outRight, wetLeft, wetRight, n);

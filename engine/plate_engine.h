@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine_settings.h"
+#include "mode_bank.h"
+#include "mode_table.h"
+#include "mode_table_worker.h"
 #include "motion_feedback.h"
 #include "wet_chain.h"
 
@@ -44,6 +47,13 @@ public:
     std::uint64_t controlTicksRun() const noexcept { return ticksRun; }
     std::uint64_t subBlocksRun() const noexcept { return subBlocks; }
 
+    // The plates as tests and the editor's views see them.
+    int activeBankIndex() const noexcept { return activeBank; }
+    const ModeBank& bank (int index) const noexcept { return banks[index & 1]; }
+    const BankOutputGain& bankGain (int index) const noexcept { return bankGains[index & 1]; }
+    bool crossfading() const noexcept { return crossfade.running(); }
+    std::int32_t appliedTableSequence() const noexcept { return lastAppliedSequence; }
+
 private:
     void controlTick() noexcept;
     void processSubBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
@@ -55,6 +65,21 @@ private:
     EngineSettings current;
 
     WetChain wetChain;
+
+    void takeWaitingTable() noexcept;
+    void runBanks (int n) noexcept;
+
+    // The plates: the active bank, and the other one idle or fading out after a table swap.
+    ModeBank banks[2];
+    int activeBank = 0;
+    BankOutputGain bankGains[2];
+    BankCrossfade crossfade;
+    float avgMetalDecay = 1.0f;
+
+    ModeTableWorker worker;
+    ModeTable preparedTable;
+    ModeGeometry postedGeometry;
+    std::int32_t lastAppliedSequence = 0;
 
     float pitchBendTarget = 0.0f;
     float modWheelTarget = 0.0f;
