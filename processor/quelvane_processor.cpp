@@ -21,6 +21,8 @@ QuelvaneProcessor::QuelvaneProcessor()
 
 QuelvaneProcessor::~QuelvaneProcessor()
 {
+    // A pending update request is cancelled before anything else is torn down.
+    updateChecker.cancelAndWait();
     engine.stopWorker();
 }
 

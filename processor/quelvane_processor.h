@@ -5,6 +5,7 @@
 #include "motion_feedback.h"
 #include "plate_engine.h"
 #include "spectrum_tap.h"
+#include "update_checker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,6 +55,7 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     PlateEngine engine;
+    UpdateChecker updateChecker;
     juce::CriticalSection stateLock;
     std::atomic<int> currentProgram { 0 };
     std::atomic<bool> programSelected { true };
