@@ -327,8 +327,7 @@ void ModeBank::refreshMode (int i) noexcept
     const double r = modePoleRadius (decayTime, sampleRate);
     a1[i] = static_cast<float> (2.0 * r * std::cos (2.0 * pi * f / sampleRate));
     a2[i] = static_cast<float> (-r * r);
-    const float level = weightedSum (w, current.level);
-    inputGain[i] = static_cast<float> (static_cast<double> (level) * drive[i]);
+    inputGain[i] = static_cast<float> (static_cast<double> (weightedSum (w, current.level)) * drive[i]);
 
     const double powerGain = modePowerGain (a1[i], a2[i]);
     if (powerGain > 0.0)
@@ -338,7 +337,7 @@ void ModeBank::refreshMode (int i) noexcept
         const double term = 0.5 * (pl * pl + pr * pr) * powerGain * rollOff * rollOff;
         const double g = inputGain[i];
         energyAccumulator += g * g * term;
-        const double unitLevelGain = static_cast<double> (std::max (level, 1.0f)) * drive[i];
+        const double unitLevelGain = drive[i]; // the weights sum to 1
         gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
     }
 }

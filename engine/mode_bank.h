@@ -89,8 +89,8 @@ public:
     int modeCount() const noexcept { return count; }
     // Steady-state output power for unit white noise at the input, over the last whole sweep.
     double sweptEnergy() const noexcept { return energySwept; }
-    // The same with band levels below 1 counted as 1: what the output gain follows, so that
-    // turning a band down or muting it never turns the ringing tail up.
+    // The same with every band level at 1: what the output gain follows. Levels are plain feed
+    // gains (at most 2), so turning a band down or muting it never turns the ringing tail up.
     double gainEnergy() const noexcept { return gainEnergySwept; }
     bool isSilent() const noexcept { return silent; }
     bool isInitialised() const noexcept { return initialised; }
