@@ -1,0 +1,254 @@
+#include "parameter_ids.h"
+#include "processor_test_support.h"
+#include "state_hardening.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace quelvane;
+using namespace quelvane::testing;
+
+namespace
+{
+    // A state block around arbitrary text, as a host would hand it back.
+    juce::MemoryBlock envelope (const juce::String& xmlText)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (0);
+        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        out.writeByte (0);
+        auto block = out.getMemoryBlock();
+        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (block.getSize() - 9));
+        std::memcpy (static_cast<char*> (block.getData()) + 4, &length, sizeof (length));
+        return block;
+    }
+
+    juce::String stateXml (const juce::String& rootAttributes, const juce::String& params)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quelvane " + rootAttributes + ">" + params + "</Quelvane>";
+    }
+
+    juce::String param (const juce::String& id, const juce::String& value)
+    {
+        return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+    }
+
+    std::vector<float> allValues (QuelvaneProcessor& processor)
+    {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+        return values;
+    }
+
+    void load (QuelvaneProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+} // namespace
+
+TEST (StatePersistence, BlockLayout)
+{
+    QuelvaneProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.contains ("<Quelvane "));
+    EXPECT_TRUE (text.contains ("quelvaneProgram=\"0\" quelvaneProgramSelected=\"1\""));
+    EXPECT_TRUE (text.contains ("<PARAM id=\"mix\" value=\"0.35"));
+}
+
+TEST (StatePersistence, RoundTripRestoresEverythingInAFreshInstance)
+{
+    juce::MemoryBlock block;
+    std::vector<float> saved;
+    {
+        QuelvaneProcessor processor;
+        processor.setCurrentProgram (9);
+        setPlain (processor, "mix", 0.81f);
+        setPlain (processor, "band3Material", 4.0f);
+        setPlain (processor, "xover2", 1234.0f);
+        setPlain (processor, "band4Solo", 1.0f);
+        processor.parameters.state.setProperty ("editorZoom", 1.25, nullptr);
+        processor.parameters.state.setProperty ("theme", "spaceAge66", nullptr);
+        saved = allValues (processor);
+        processor.getStateInformation (block);
+    }
+
+    QuelvaneProcessor restored;
+    load (restored, block);
+    EXPECT_EQ (allValues (restored), saved);
+    EXPECT_EQ (restored.getCurrentProgram(), 9);
+    EXPECT_TRUE (restored.programSelected.load());
+    EXPECT_EQ (static_cast<double> (restored.parameters.state["editorZoom"]), 1.25);
+    EXPECT_EQ (restored.parameters.state["theme"].toString(), "spaceAge66");
+    EXPECT_FALSE (restored.parameters.state.hasProperty ("quelvaneProgram"));
+
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (again, block);
+}
+
+TEST (StatePersistence, ProgramAttributes)
+{
+    struct Case
+    {
+        const char* attributes;
+        int program;
+        bool selected;
+    };
+    const Case cases[] = {
+        { "quelvaneProgram=\"7\" quelvaneProgramSelected=\"1\"", 7, true },
+        { "quelvaneProgram=\"23\" quelvaneProgramSelected=\"1\"", 0, false },
+        { "quelvaneProgram=\"-1\" quelvaneProgramSelected=\"1\"", 0, false },
+        { "quelvaneProgram=\"7\" quelvaneProgramSelected=\"0\"", 0, false },
+        { "quelvaneProgram=\"7\"", 0, false },
+        { "quelvaneProgram=\"abc\" quelvaneProgramSelected=\"2\"", 0, true },
+        { "", 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        QuelvaneProcessor processor;
+        processor.setCurrentProgram (3);
+        load (processor, envelope (stateXml (c.attributes, param ("mix", "0.9"))));
+        EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.9f) << c.attributes;
+        EXPECT_EQ (processor.getCurrentProgram(), c.program) << c.attributes;
+        EXPECT_EQ (processor.programSelected.load(), c.selected) << c.attributes;
+    }
+}
+
+TEST (StatePersistence, RetiredDecaySlopeBecomesAir)
+{
+    struct Case
+    {
+        juce::String params;
+        float air;
+    };
+    const Case cases[] = {
+        { param ("decaySlope", "0.1"), 1.0f },
+        { param ("decaySlope", "1.0"), 0.0f },
+        { param ("decaySlope", "0.5"), 0.5555556f },
+        { "<PARAM id=\"decaySlope\"/>", 0.5555556f },
+        { param ("decaySlope", "-5"), 1.0f },
+        { param ("air", "0.25") + param ("decaySlope", "0.1"), 0.25f },
+        { param ("decaySlope", "0.1") + param ("air", "0.25"), 0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        QuelvaneProcessor processor;
+        load (processor, envelope (stateXml ({}, c.params)));
+        EXPECT_NEAR (plainValue (processor, "air"), c.air, 0.0006f) << c.params;
+
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        EXPECT_FALSE (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8)).contains ("decaySlope"))
+            << c.params;
+    }
+}
+
+TEST (StatePersistence, RejectedStatesChangeNothing)
+{
+    const auto valid = stateXml ("quelvaneProgram=\"5\" quelvaneProgramSelected=\"1\"", param ("mix", "0.9"));
+    auto oversized = envelope (valid);
+    oversized.setSize (1048577, true);
+    juce::String deep = "<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    juce::String manyAttributes = "<PARAM id=\"mix\" value=\"0.9\"";
+    for (int i = 0; i < 5000; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+    manyAttributes << "/>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+    const std::vector<Case> cases {
+        { "oversized", oversized },
+        { "truncated", juce::MemoryBlock (envelope (valid).getData(), 7) },
+        { "not an envelope", juce::MemoryBlock (valid.toRawUTF8(), valid.getNumBytesAsUTF8()) },
+        { "doctype", envelope ("<!DOCTYPE x [<!ELEMENT x ANY>]>" + valid) },
+        { "entity", envelope (stateXml ({}, param ("mix", "0.9")) + "<!ENTITY e \"x\">") },
+        { "unparsable", envelope ("<Quelvane><PARAM id=\"mix\" value=\"0.9\"></Quelvane>") },
+        { "inf", envelope (stateXml ({}, param ("mix", "0.9") + param ("decay", "inf"))) },
+        { "nan", envelope (stateXml ({}, param ("mix", "0.9") + param ("decay", "nan"))) },
+        { "overflow", envelope (stateXml ({}, param ("mix", "0.9") + param ("decay", "1e999"))) },
+        { "non-finite root property", envelope (stateXml ("editorZoom=\"-inf\"", param ("mix", "0.9"))) },
+        { "other root", envelope ("<Other>" + param ("mix", "0.9") + "</Other>") },
+        { "deep nesting", envelope ("<Quelvane>" + deep) },
+        { "attribute flood", envelope (stateXml ({}, manyAttributes)) },
+        { "empty envelope", envelope ({}) },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuelvaneProcessor processor;
+        processor.setCurrentProgram (2);
+        processor.parameters.state.setProperty ("theme", "keep", nullptr);
+        const auto before = allValues (processor);
+        load (processor, c.block);
+        EXPECT_EQ (allValues (processor), before) << c.what;
+        EXPECT_EQ (processor.getCurrentProgram(), 2) << c.what;
+        EXPECT_TRUE (processor.programSelected.load()) << c.what;
+        EXPECT_EQ (processor.parameters.state["theme"].toString(), "keep") << c.what;
+    }
+
+    QuelvaneProcessor processor;
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST (StateHardening, TextParserLimits)
+{
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ({}, 100), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a/>", 3), nullptr);
+    EXPECT_NE (vexo_ui::parseXmlTextHardened ("<a/>", 4), nullptr);
+    // The limit counts code points, not bytes.
+    EXPECT_NE (vexo_ui::parseXmlTextHardened (juce::String::fromUTF8 ("<a x=\"\xc3\xa9\xc3\xa9\"/>"), 11), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<!DOCTYPE a><a/>", 100), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><!ENTITY b \"c\"></a>", 100), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><b></a>", 100), nullptr);
+    // Lower-case declarations are left to the parser, which must neither crash nor expand them.
+    auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
+    if (lower != nullptr)
+        EXPECT_FALSE (lower->getAllSubText().contains ("boom"));
+}
+
+TEST (StateHardening, FiniteCheckReadsNumbersAndNumericText)
+{
+    struct Case
+    {
+        juce::var value;
+        bool finite;
+    };
+    const Case cases[] = {
+        { 1, true },          { juce::int64 (5), true },  { 0.5, true },
+        { std::numeric_limits<double>::infinity(), false }, { std::nan (""), false },
+        { "0.5", true },      { "  1e999 ", false },       { "-inf", false },
+        { "NaN", false },     { "theme name", true },      { "   ", true },
+        { true, true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree root ("Quelvane");
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("value", c.value, nullptr);
+        root.appendChild (child, nullptr);
+        EXPECT_EQ (vexo_ui::stateTreeAllFinite (root), c.finite) << c.value.toString();
+    }
+}
