@@ -333,6 +333,8 @@ struct AnswerCase
     const char* latest;
 };
 
+void PrintTo (const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
 class UpdateCheckAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P (UpdateCheckAnswer, GivesTheDocumentedStatus)
@@ -400,6 +402,7 @@ TEST (UpdateChecker, ShipsWithTheHttpsEndpoint)
     const UpdateChecker checker;
     EXPECT_TRUE (checker.getEndpoint().toString (false).startsWith ("https://"));
     EXPECT_TRUE (checker.getEndpoint().toString (false).endsWith ("/updates/quelvane/latest.json"));
+    EXPECT_EQ (checker.getThreadName(), "Quelvane update check");
     EXPECT_FALSE (checker.isThreadRunning());
 }
 
