@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# jalv on a private dummy JACK server: the LV2 loads, lists the 99 parameters and the
+# factory presets, and passes a click signal from another JACK client through to its outputs.
+# Usage: jalv_lv2.sh <path to Quelvane.lv2>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+
+bundle=$(realpath "${1:?path to Quelvane.lv2}")
+uri=https://vexoaudio.com/plugins/quelvane
+[ -f "$bundle/manifest.ttl" ] || fail "no LV2 bundle at $bundle"
+
+make_private_home
+pids=()
+cleanup() {
+    local p
+    exec 7>&- 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do
+        timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true
+    done
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Only this bundle is visible, so an installed copy can never answer instead.
+mkdir -p "$work/lv2"
+ln -s "$bundle" "$work/lv2/Quelvane.lv2"
+export LV2_PATH="$work/lv2"
+export JACK_DEFAULT_SERVER="quelvane-jalv-$$-$RANDOM" JACK_NO_AUDIO_RESERVATION=1
+
+timeout 90 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+timeout 10 jack_wait -w -t 8 >"$work/wait.log" 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did not start"; }
+
+# jalv reads commands from stdin: hold a FIFO open so it runs until told otherwise.
+mkfifo "$work/jalv.in"
+timeout 80 jalv -x -n quelvane "$uri" <"$work/jalv.in" >"$work/jalv.out" 2>"$work/jalv.err" &
+jalv_pid=$!
+pids+=($jalv_pid)
+exec 7>"$work/jalv.in"
+
+ports=""
+for _ in $(seq 1 100); do
+    ports=$(jack_lsp 2>/dev/null || true)
+    grep -q '^quelvane:audio_out_2$' <<<"$ports" && break
+    kill -0 "$jalv_pid" 2>/dev/null || break
+    sleep 0.2
+done
+for p in audio_in_1 audio_in_2 audio_in_3 audio_in_4 audio_out_1 audio_out_2; do
+    grep -q "^quelvane:$p\$" <<<"$ports" || { cat "$work/jalv.err"; fail "jalv did not register port quelvane:$p"; }
+done
+pass "jalv instantiated $uri: stereo in, stereo sidechain in, stereo out on JACK"
+
+# A click every 250 ms into the main input, and the plug-in's output recorded for 2 s.
+timeout 60 jack_metro -n click -b 240 -f 1000 -A 0.5 -D 20 >"$work/metro.log" 2>&1 7>&- &
+pids+=($!)
+for _ in $(seq 1 50); do jack_lsp 2>/dev/null | grep -q '^click:' && break; sleep 0.2; done
+click_port=$(jack_lsp | grep '^click:' | head -n1)
+[ -n "$click_port" ] || fail "click source did not start"
+jack_connect "$click_port" quelvane:audio_in_1
+jack_connect "$click_port" quelvane:audio_in_2
+jack_connect system:capture_1 quelvane:audio_in_3
+jack_connect system:capture_2 quelvane:audio_in_4
+jack_connect quelvane:audio_out_1 system:playback_1
+jack_connect quelvane:audio_out_2 system:playback_2
+timeout 20 jack_rec -f "$work/out.wav" -d 2 -b 24 quelvane:audio_out_1 quelvane:audio_out_2 >"$work/rec.log" 2>&1 \
+    || { cat "$work/rec.log"; fail "recording the plug-in's output failed"; }
+
+peak=$(wav_stat "$work/out.wav" "Maximum amplitude")
+rms=$(wav_stat "$work/out.wav" "RMS     amplitude")
+length=$(wav_stat "$work/out.wav" "Length")
+float_ge "$length" 1.5 || fail "recording too short: ${length}s"
+float_ge "$peak" 0.05 || fail "plug-in output is silent (peak $peak) with a 0.5 click at its input"
+float_lt "$peak" 1.0 || fail "plug-in output peak $peak is not below full scale"
+float_ge "$rms" 0.002 || fail "plug-in output RMS $rms too low"
+pass "audio through jalv: ${length}s recorded, peak $peak, RMS $rms"
+
+kill -0 "$jalv_pid" 2>/dev/null || { cat "$work/jalv.err"; fail "jalv exited while running the plug-in"; }
+# jalv's output reaches the file only when it exits: ask, then end its input and wait.
+# (Every other child was started without the FIFO's write end, so this really ends it.)
+echo controls >&7
+echo presets >&7
+exec 7>&-
+status=0; wait "$jalv_pid" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/jalv.err"; fail "jalv did not exit cleanly (status $status)"; }
+pass "jalv ran the plug-in and exited cleanly"
+
+# Lines look like "quelvane_mix = 0.000000" (a prompt "> " may precede one).
+sed -n 's/^\(> \)*quelvane_\([A-Za-z0-9_]*\) = \(.*\)$/\2 \3/p' "$work/jalv.out" | sort -u -k1,1 >"$work/controls.txt"
+listed=$(wc -l <"$work/controls.txt")
+diff <(expected_parameter_ids | sort) <(cut -d' ' -f1 "$work/controls.txt") \
+    || fail "jalv lists $listed controls, not exactly the 99 parameter IDs (diff above)"
+pass "jalv lists exactly the 99 parameter IDs"
+zeros=$(awk '$2 == 0' "$work/controls.txt" | wc -l)
+echo "note: jalv shows $zeros of 99 parameters as 0 (mix shows $(awk '$1=="mix"{print $2}' "$work/controls.txt"), default 0.35):" \
+     "JUCE 7 exports LV2 parameters as properties and never reports their values to the host"
+
+presets=$(grep -o 'vexoaudio.com/plugins/quelvane:preset[0-9]* ([^)]*)' "$work/jalv.out" | sort -u | wc -l)
+[ "$presets" -eq 23 ] || fail "jalv lists $presets factory presets, expected 23"
+grep -q 'quelvane:preset1 (Default Plate)' "$work/jalv.out" || fail "preset1 is not 'Default Plate'"
+pass "jalv lists the 23 factory presets"
