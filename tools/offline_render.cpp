@@ -1,6 +1,7 @@
 #include "offline_render.h"
 
 #include "factory_programs.h"
+#include "preset_store.h"
 #include "quelvane_processor.h"
 #include "state_hardening.h"
 #include "state_persistence.h"
@@ -174,8 +175,14 @@ namespace
         if (! processor.setBusesLayout (layout))
             throw Failure { "the processor refused the channel layout" };
 
+        // The editor's product name, so the tool and the plug-in share one presets folder.
+        vexo_ui::PresetStore presets (processor, "Quelvane", options.presetsDir);
+
         if (options.stateIn != juce::File())
             loadState (processor, options.stateIn);
+        if (options.preset)
+            if (const auto result = presets.loadUserPreset (*options.preset); result.failed())
+                throw Failure { result.getErrorMessage() };
         if (options.program.isNotEmpty())
             processor.setCurrentProgram (programIndexFor (options.program));
         for (const auto& setting : options.parameters)
@@ -197,6 +204,9 @@ namespace
             processor.getStateInformation (state);
             writeFileAtomically (options.stateOut, state);
         }
+        if (options.savePreset)
+            if (const auto result = presets.saveUserPreset (*options.savePreset, options.overwritePreset); result.failed())
+                throw Failure { result.getErrorMessage() };
 
         const juce::int64 inputLength = input.getNumSamples();
         const juce::int64 total = inputLength + static_cast<juce::int64> (std::llround (options.tailSeconds * sampleRate));

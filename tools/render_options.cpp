@@ -49,12 +49,21 @@ Options:
                          input's sample rate); silence after it ends
   --midi FILE            standard MIDI file; its pitch-bend and modulation-wheel
                          events reach the processor at their times
-  --save-state FILE      write the state after --state, --program and --param are
-                         applied, before rendering
+  --save-state FILE      write the state after --state, --preset, --program and
+                         --param are applied, before rendering
+  --preset NAME          load a user preset (after --state, before --program)
+  --save-preset NAME     save the settings as a user preset after all of them are
+                         applied, before rendering; refuses to replace an existing
+                         preset unless --overwrite-preset is given
+  --overwrite-preset     let --save-preset replace a preset of the same name
+  --presets-dir DIR      base folder of the user presets instead of the per-user
+                         application-data folder; presets live in
+                         DIR/VexoAudio/Quelvane/Presets
   --help                 show this text
 
-Settings apply in this order: --state, --program, --param. Parameter IDs are the
-host's parameter IDs (for example mix, decay, air, band2Size, plates, midi_on).
+Settings apply in this order: --state, --preset, --program, --param. Parameter IDs
+are the host's parameter IDs (for example mix, decay, air, band2Size, plates,
+midi_on).
 Exit status: 0 on success, 1 when rendering fails, 2 for a usage error.
 )";
 }
@@ -84,6 +93,11 @@ ParseResult parseOptions (const juce::StringArray& args)
         if (! arg.startsWith ("--"))
         {
             positional.add (arg);
+            continue;
+        }
+        if (arg == "--overwrite-preset")
+        {
+            options.overwritePreset = true;
             continue;
         }
         if (! needValue (value))
@@ -129,6 +143,12 @@ ParseResult parseOptions (const juce::StringArray& args)
             options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (arg == "--save-state")
             options.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (arg == "--preset")
+            options.preset = value;
+        else if (arg == "--save-preset")
+            options.savePreset = value;
+        else if (arg == "--presets-dir")
+            options.presetsDir = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (arg == "--sidechain")
             options.sidechain = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (arg == "--midi")

@@ -30,6 +30,9 @@ struct Options
     std::vector<Automation> automation;
     juce::String program;
     juce::File stateIn, stateOut;
+    std::optional<juce::String> preset, savePreset; // user preset names; an empty one is an error
+    bool overwritePreset = false;
+    juce::File presetsDir;           // empty: the user's own presets folder
     juce::File sidechain;
     juce::File midi;
     bool showHelp = false;
