@@ -9,9 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/out/example"
 mkdir -p "$out"
 
-# A clap: three quick bursts of band-passed noise, then silence.
-sox -q -n -r 48000 -b 24 -c 2 "$out/clap.wav" synth 0.012 whitenoise \
-    fade q 0.001 0.012 0.011 repeat 2 bandpass 1500 0.8 gain -3 pad 0 0.3
+# A clap: three quick bursts of band-limited noise, then silence.
+burst="$out/burst.wav"
+sox -q -n -r 48000 -b 24 -c 2 "$burst" synth 0.008 whitenoise fade p 0.0005 0.008 0.0075 pad 0 0.004
+sox -q "$burst" "$burst" "$burst" -p | sox -q - "$out/clap.wav" gain -6 highpass 600 lowpass 6000 gain -n -1 pad 0 0.3
+rm -f "$burst"
 
 "$root/build/tools/quelvane-render" --tail 4 --param mix=0.5 --param decay=4 \
     "$out/clap.wav" "$out/clap-quelvane.wav"
