@@ -113,8 +113,18 @@ namespace
 
     void writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
     {
+        // Written, flushed and size-checked before it replaces the target, so a full disk cannot
+        // leave a truncated state behind.
         juce::TemporaryFile temp (target);
-        if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+        bool written = false;
+        {
+            juce::FileOutputStream stream (temp.getFile());
+            written = stream.openedOk() && stream.write (data.getData(), data.getSize());
+            stream.flush();
+            written = written && stream.getStatus().wasOk();
+        }
+        if (! written || temp.getFile().getSize() != static_cast<juce::int64> (data.getSize())
+            || ! temp.overwriteTargetFileWithTemporary())
             throw Failure { "cannot write " + target.getFullPathName() };
     }
 

@@ -226,7 +226,9 @@ TEST (StateHardening, TextParserLimits)
     // Lower-case declarations are left to the parser, which must neither crash nor expand them.
     auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
     if (lower != nullptr)
+    {
         EXPECT_FALSE (lower->getAllSubText().contains ("boom"));
+    }
 }
 
 TEST (StateHardening, FiniteCheckReadsNumbersAndNumericText)
