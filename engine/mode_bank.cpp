@@ -360,12 +360,75 @@ void ModeBank::refreshMode (int i) noexcept
     }
 }
 
-// The control laws of the motions come with the motions themselves; until then the per-mode
-// factors above see a still plate (walks at 0, slosh at rest, no whoop, orbit phase 0).
-void ModeBank::advanceDrift() noexcept {}
-void ModeBank::followWhoop() noexcept {}
-void ModeBank::advanceOrbit() noexcept {}
-void ModeBank::advanceSlosh() noexcept {}
+// Two independent slow walks; each mode hears its own fixed mixture of them (refreshMode).
+void ModeBank::advanceDrift() noexcept
+{
+    constexpr float unit = 1.0f / 4194304.0f; // 2^-22: 23 bits onto [0, 2)
+    std::uint32_t s = drift.state;
+    const float u1 = static_cast<float> ((s * 1664525u + 1013904223u) >> 9) * unit - 1.0f;
+    s = s * 389569705u + 1196435762u; // two steps of the same generator at once
+    const float u2 = static_cast<float> (s >> 9) * unit - 1.0f;
+    drift.state = s;
+    drift.walk1 = std::clamp (drift.pole * drift.walk1 + drift.noiseScale * u1, -1.0f, 1.0f);
+    drift.walk2 = std::clamp (drift.pole * drift.walk2 + drift.noiseScale * u2, -1.0f, 1.0f);
+}
+
+// The bank's own output level, relative to its steady state for unit white noise, bends it sharp.
+void ModeBank::followWhoop() noexcept
+{
+    double level = 0.0;
+    if (whoop.samples >= 1 && energySwept > 0.0)
+        level = std::min (8.0, std::sqrt (whoop.sumSquares / (2.0 * static_cast<double> (whoop.samples))) / std::sqrt (energySwept));
+    const auto goal = static_cast<float> (level);
+    whoop.rawLevel = (whoop.rawLevel - goal) * (goal > whoop.rawLevel ? whoop.attack : whoop.release) + goal;
+    if (whoop.rawLevel < 1.0e-6f)
+        whoop.rawLevel = 0.0f;
+    whoop.level = whoop.rawLevel / (0.3f + whoop.rawLevel);
+}
+
+void ModeBank::advanceOrbit() noexcept
+{
+    constexpr float twoPi = 6.28318530717958647692f;
+    orbit.phase += static_cast<float> (64.0 / sampleRate) * current.orbitRate * twoPi;
+    if (orbit.phase >= twoPi)
+        orbit.phase -= twoPi;
+    orbit.sinPhase = std::sin (orbit.phase);
+    orbit.cosPhase = std::cos (orbit.phase);
+
+    // Targets move once per sweep; the glide keeps the pickup gains from stepping.
+    for (int i = 0; i < count; ++i)
+    {
+        pickLUse[i] += 0.05f * (pickLTarget[i] - pickLUse[i]);
+        pickRUse[i] += 0.05f * (pickRTarget[i] - pickRUse[i]);
+    }
+}
+
+// Two damped oscillators pushed by the level reaching the plate: the first carries the pool
+// between its two positions, the second, slower one makes its depth breathe.
+void ModeBank::advanceSlosh() noexcept
+{
+    constexpr float twoPi = 6.28318530717958647692f;
+    slosh.peak = std::max (inputPeak, slosh.peak * slosh.peakRelease);
+    const float w = twoPi * current.sloshRate * (1.0f + sloshMod);
+    const auto dt = static_cast<float> (64.0 / sampleRate);
+    const float push = std::min (1.0f, slosh.peak) * w;
+
+    slosh.vx += ((4.0f * push - w * slosh.x) * w - 0.1f * w * slosh.vx) * dt;
+    slosh.x = std::clamp (slosh.x + slosh.vx * dt, -1.5f, 1.5f);
+    const float w2 = 0.37f * w;
+    slosh.vy += (w2 * (1.11f * push - w2 * slosh.y) - 0.0592f * w * slosh.vy) * dt;
+    slosh.y = std::clamp (slosh.y + slosh.vy * dt, -1.0f, 1.0f);
+
+    if (! (std::isfinite (slosh.x) && std::isfinite (slosh.vx) && std::isfinite (slosh.y) && std::isfinite (slosh.vy)))
+    {
+        slosh.peak = slosh.x = slosh.vx = slosh.y = slosh.vy = 0.0f;
+        slosh.position = 0.5f;
+        slosh.depth = 0.75f;
+        return;
+    }
+    slosh.position = std::clamp (0.5f * slosh.x + 0.5f, 0.0f, 1.0f);
+    slosh.depth = std::clamp (0.25f * slosh.y + 0.75f, 0.5f, 1.0f);
+}
 
 void ModeBank::controlStep() noexcept
 {
@@ -487,7 +550,7 @@ void ModeBank::process (const float* input, float* left, float* right, int n) no
 ModeBank::ModeState ModeBank::mode (int index) const noexcept
 {
     const int i = std::clamp (index, 0, maxModes - 1);
-    return { a1[i], a2[i], y1[i], y2[i], inputGain[i], pickLUse[i], pickRUse[i] };
+    return { a1[i], a2[i], y1[i], y2[i], inputGain[i], pickLUse[i], pickRUse[i], pickLTarget[i], pickRTarget[i] };
 }
 
 } // namespace quelvane

@@ -97,13 +97,17 @@ public:
 
     struct ModeState
     {
-        float a1, a2, y1, y2, inputGain, pickLUse, pickRUse;
+        float a1, a2, y1, y2, inputGain, pickLUse, pickRUse, pickLTarget, pickRTarget;
     };
     ModeState mode (int index) const noexcept;
 
     float sloshPosition() const noexcept { return slosh.position; }
     float sloshDepth() const noexcept { return slosh.depth; }
     float orbitPhase() const noexcept { return orbit.phase; }
+    // Shaped whoop level, 0 to 8 / 8.3.
+    float whoopLevel() const noexcept { return whoop.level; }
+    float pitchModulation() const noexcept { return pitchMod; }
+    float sloshModulation() const noexcept { return sloshMod; }
 
 private:
     void copyTable (const ModeTable& table) noexcept;

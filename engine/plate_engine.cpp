@@ -46,8 +46,7 @@ void PlateEngine::prepare (const EngineSettings& settings, double sampleRate)
     samplesToTick = 0;
     ticksRun = 0;
     subBlocks = 0;
-    pitchBendTarget = 0.0f;
-    modWheelTarget = 0.0f;
+    sources.prepare (rate);
     std::fill (std::begin (bankInput), std::end (bankInput), 0.0f);
     worker.start (request);
     applySettings (settings);
@@ -63,6 +62,7 @@ void PlateEngine::applySettings (const EngineSettings& settings) noexcept
 {
     current = settings;
     wetChain.setTargets (settings);
+    sources.setSettings (settings);
 
     const BandParams params = bandParamsFrom (settings);
     banks[0].setParams (params);
@@ -84,8 +84,7 @@ void PlateEngine::applySettings (const EngineSettings& settings) noexcept
 
 void PlateEngine::setMidiControllers (float pitchBend, float modWheel) noexcept
 {
-    pitchBendTarget = std::isfinite (pitchBend) ? std::clamp (pitchBend, -1.0f, 1.0f) : 0.0f;
-    modWheelTarget = std::isfinite (modWheel) && modWheel > 0.0f ? std::min (modWheel, 1.0f) : 0.0f;
+    sources.setMidiTargets (pitchBend, modWheel);
 }
 
 void PlateEngine::stopWorker() noexcept
@@ -101,6 +100,8 @@ MotionValues PlateEngine::motionValues() const noexcept
     values.sloshPosition = active.sloshPosition();
     values.sloshDepth = active.sloshDepth();
     values.orbitPhase = active.orbitPhase();
+    values.sidechainWhoopDrive = sources.sidechainWhoopDrive();
+    values.sidechainSloshDrive = sources.sidechainSloshDrive();
     return values;
 }
 
@@ -130,6 +131,10 @@ void PlateEngine::controlTick() noexcept
 {
     ++ticksRun;
     wetChain.tick();
+
+    sources.tick (sidechainActive);
+    banks[0].setModulation (sources.pitchMod(), sources.sloshMod());
+    banks[1].setModulation (sources.pitchMod(), sources.sloshMod());
 
     banks[0].controlStep();
     banks[1].controlStep();
@@ -194,7 +199,7 @@ void PlateEngine::runBanks (int n) noexcept
 }
 
 void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
-                                   const float*, const float*) noexcept
+                                   const float* sidechainLeft, const float* sidechainRight) noexcept
 {
     ++subBlocks;
 
@@ -203,7 +208,14 @@ void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, fl
     for (int i = 0; i < n; ++i)
     {
         const float mono = WetChain::monoInput (inLeft[i], inRight[i]);
+        sources.followMain (mono);
         bankInput[i] = wetChain.frontEnd (mono, firstPosition + i);
+    }
+    // Read before the mix below: a host may hand the sidechain in a channel the output overwrites.
+    if (sidechainActive)
+    {
+        for (int i = 0; i < n; ++i)
+            sources.followSidechain (sidechainRight != nullptr ? (sidechainLeft[i] + sidechainRight[i]) * 0.5f : sidechainLeft[i]);
     }
 
     runBanks (n);

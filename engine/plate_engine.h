@@ -5,6 +5,7 @@
 #include "mode_table.h"
 #include "mode_table_worker.h"
 #include "motion_feedback.h"
+#include "motion_sources.h"
 #include "wet_chain.h"
 
 #include <cstdint>
@@ -53,6 +54,7 @@ public:
     const BankOutputGain& bankGain (int index) const noexcept { return bankGains[index & 1]; }
     bool crossfading() const noexcept { return crossfade.running(); }
     std::int32_t appliedTableSequence() const noexcept { return lastAppliedSequence; }
+    const MotionSources& motionSources() const noexcept { return sources; }
 
 private:
     void controlTick() noexcept;
@@ -81,8 +83,7 @@ private:
     ModeGeometry postedGeometry;
     std::int32_t lastAppliedSequence = 0;
 
-    float pitchBendTarget = 0.0f;
-    float modWheelTarget = 0.0f;
+    MotionSources sources;
 
     float bankInput[controlTickSamples] {};
     float wetLeft[controlTickSamples] {};
