@@ -36,6 +36,21 @@ void* operator new (std::size_t size)
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
+// The nothrow forms must pair with the replaced ones (the standard library's temporary buffers use them).
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return ::operator new (size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+
 TEST (ProcessorFrame, FixedAnswers)
 {
     QuelvaneProcessor processor;
