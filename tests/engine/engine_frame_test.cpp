@@ -66,7 +66,9 @@ TEST (EngineSettingsRules, MuteWinsOverSolo)
 
 TEST (PlateEngineFrame, SubBlocksNeverCrossAControlTick)
 {
-    PlateEngine engine;
+    // Far too large for the stack: hosts keep it inside the heap-allocated processor.
+    auto enginePtr = std::make_unique<PlateEngine>();
+    auto& engine = *enginePtr;
     engine.prepare ({}, 48000.0);
     std::vector<float> buffer (1000, 0.0f);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -325,7 +327,8 @@ TEST (PlateEngineWetChain, MixZeroPassesTheInputExactlyAndSilencesNonFiniteSampl
     {
         EngineSettings settings;
         settings.mix = 0.5f;
-        PlateEngine engine;
+        auto enginePtr = std::make_unique<PlateEngine>(); // too large for the stack
+        auto& engine = *enginePtr;
         engine.prepare (settings, rate48k);
         settings.mix = 0.0f;
         engine.applySettings (settings);
