@@ -1,5 +1,7 @@
 #include "mode_table_worker.h"
 
+#include <system_error>
+
 #include <chrono>
 #include <new>
 
@@ -36,10 +38,11 @@ void ModeTableWorker::start (const ModeTableRequest& baseRequest)
     {
         thread = std::thread ([this] { run(); });
     }
-    catch (...)
+    catch (const std::system_error& e)
     {
         running.store (false);
-        throw;
+        // Same message on every standard library, so callers can tell this failure apart.
+        throw std::system_error (e.code(), "thread constructor failed");
     }
 }
 
