@@ -16,19 +16,9 @@ make_private_home() {
     unset DISPLAY WAYLAND_DISPLAY
 }
 
-# The 99 parameter IDs, written out independently of the plug-in: hosts store them in projects.
+# The 99 parameter IDs, from the hand-written list next to this file.
 expected_parameter_ids() {
-    local id band field
-    for id in mix decay air xover1 xover2 xover3 inGain tilt predelay wetLoCut sloshRate orbitRate \
-              plates sc_on sc_whoop sc_slosh sc_follow sc_bloom midi_on; do
-        echo "$id"
-    done
-    for band in 1 2 3 4; do
-        for field in Decay Level Size Stiffness Shape DriverX DriverY PickLX PickLY PickRX PickRY \
-                     WaterX WaterY Water Orbit Whoop Drift Material Mute Solo; do
-            echo "band$band$field"
-        done
-    done
+    grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/parameters.txt" | cut -d'|' -f1
 }
 
 # Prints one sox "stat" figure of a WAV file (or of a trimmed part when trim args follow).

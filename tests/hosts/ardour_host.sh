@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Headless Ardour (ardour7-lua, dummy backend) with Quelvane as VST3 or LV2:
+#  1. it loads, and Ardour lists the 99 parameters (VST3: plus JUCE's bypass);
+#  2. a recorded test signal bounced through it comes out finite, non-silent and with a reverb tail,
+#     and the values set through Ardour (program "Water Bowl", mix 0.8, decay 7 s) change the sound;
+#  3. a second Ardour process reopens the saved session: same values, same plug-in state, same sound.
+# Usage: ardour_host.sh <vst3|lv2> <path to Quelvane.vst3 or Quelvane.lv2>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+
+format=${1:?vst3 or lv2}
+bundle=$(realpath "${2:?path to the bundle}")
+[ -d "$bundle" ] || fail "no bundle at $bundle"
+
+make_private_home
+trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
+
+mkdir -p "$work/lv2"
+export LV2_PATH="$work/lv2"
+if [ "$format" = vst3 ]; then
+    # ardour7-lua only loads VST3s already in Ardour's scan cache: scan the bundle where Ardour looks.
+    mkdir -p "$HOME/.vst3"
+    ln -s "$bundle" "$HOME/.vst3/Quelvane.vst3"
+    scanner=$(ls /usr/lib/ardour*/ardour-vst3-scanner | head -n1)
+    LD_LIBRARY_PATH="$(dirname "$scanner")" timeout 60 "$scanner" -f "$HOME/.vst3/Quelvane.vst3" >"$work/scan.log" 2>&1 \
+        || { cat "$work/scan.log"; fail "Ardour's VST3 scanner failed on the bundle"; }
+    grep -q "Found Plugin: Quelvane" "$work/scan.log" || { cat "$work/scan.log"; fail "the scanner did not find Quelvane"; }
+    pass "Ardour's VST3 scanner indexed $(sed -n 's/.*Found Plugin: //p' "$work/scan.log")"
+else
+    ln -s "$bundle" "$work/lv2/Quelvane.lv2"
+fi
+
+session="$work/session"
+run_ardour() {
+    local phase=$1 status=0
+    timeout 120 ardour7-lua "$here/ardour_session.lua" "$phase" "$format" "$session" "$here/parameters.txt" \
+        >"$work/$phase.log" 2>&1 || status=$?
+    grep -E '^(ok|note|FAIL|Ardour|  \[)' "$work/$phase.log" || true
+    [ "$status" -eq 0 ] || { tail -n 30 "$work/$phase.log"; fail "ardour7-lua $phase exited with status $status"; }
+}
+log_value() { awk -v k="$2" '$1 == "value" && $2 == k { print $3 }' "$work/$1.log"; }
+bounce_file() { awk -v k="$2" -v c="$3" '$1 == "bounce" && $2 == k && $3 == c { print $4 }' "$work/$1.log"; }
+rms() { wav_stat "$1" "RMS     amplitude" trim "$2" "$3"; }
+
+run_ardour create
+
+# The take ends where the recording stopped: everything later in a bounce is the plug-in's tail.
+take=$(awk '$1 == "take" { print $2 }' "$work/create.log")
+take_length=$(soxi -D "$take" 2>/dev/null)
+float_ge "$take_length" 1.0 && float_lt "$take_length" 2.0 || fail "take is ${take_length}s, expected about 1.5 s"
+early=$(awk -v t="$take_length" 'BEGIN { print t + 0.1 }')
+late=$(awk -v t="$take_length" 'BEGIN { print t + 1.5 }')
+input_rms=$(rms "$take" 0.2 1.0)
+for c in 0 1; do
+    out=$(bounce_file create defaults $c)
+    peak=$(wav_stat "$out" "Maximum amplitude")
+    body=$(rms "$out" 0.2 1.0)
+    tail_early=$(rms "$out" "$early" 0.5)
+    tail_late=$(rms "$out" "$late" 0.5)
+    float_lt "$peak" 1.0 || fail "channel $c: peak $peak is not finite or reaches full scale"
+    float_ge "$body" "$(awk -v r="$input_rms" 'BEGIN { print r / 4 }')" \
+        || fail "channel $c: RMS $body while the signal plays, input RMS $input_rms: audio does not pass"
+    float_ge "$tail_early" 0.001 || fail "channel $c: no reverb tail after the signal stops (RMS $tail_early)"
+    float_lt "$tail_late" "$tail_early" || fail "channel $c: the tail does not decay ($tail_early then $tail_late)"
+    pass "defaults, channel $c: peak $peak, RMS $body under input RMS $input_rms, tail RMS $tail_early then $tail_late"
+done
+
+set_tail=$(rms "$(bounce_file create set 0)" "$late" 0.5)
+default_tail=$(rms "$(bounce_file create defaults 0)" "$late" 0.5)
+float_ge "$set_tail" "$(awk -v r="$default_tail" 'BEGIN { print 3 * r }')" \
+    || fail "Water Bowl + mix 0.8 + decay 7 s tail RMS $set_tail is not well above the default's $default_tail"
+pass "the values set through Ardour reach the sound: late tail RMS $set_tail vs $default_tail at defaults"
+
+check_state() {
+    local snapshot=$1 what=$2
+    python3 "$here/plugin_state.py" "$snapshot" "$format" >"$work/state.txt" || fail "could not read the plug-in state of $what"
+    diff <(expected_parameter_ids | sort) <(grep -v '^program' "$work/state.txt" | cut -d' ' -f1 | sort) >/dev/null \
+        || fail "the plug-in state of $what does not hold exactly the 99 parameters"
+    local key want got
+    while read -r key want; do
+        got=$(awk -v k="$key" '$1 == k { print $2 }' "$work/state.txt")
+        awk -v a="$got" -v b="$want" 'BEGIN { exit !(a != "" && (a - b) < 1e-4 && (b - a) < 1e-4) }' \
+            || fail "$what: plug-in state has $key = '${got}', expected $want"
+    done <<'VALUES'
+program 7
+programSelected 1
+mix 0.8
+decay 7
+band1Water 0.85
+air 0.72
+VALUES
+    pass "$what: the plug-in's own state holds program 7 (selected), mix 0.8, decay 7, band1Water 0.85, air 0.72"
+}
+check_state "$session/quelvane.ardour" "the saved session"
+
+run_ardour reopen
+echo "Ardour reports after reopening: mix $(log_value reopen mix), decay $(log_value reopen decay)," \
+     "band1Water $(log_value reopen band1Water), last preset $(log_value reopen preset)" \
+     "(as set: mix $(log_value create mix), decay $(log_value create decay), band1Water $(log_value create band1Water))"
+python3 "$here/plugin_state.py" "$session/reopened.ardour" "$format" \
+    | awk '$1 ~ /^(program|programSelected|mix|decay|band1Water)$/ { printf "%s %s  ", $1, $2 } END { print "" }' \
+    | sed 's/^/plug-in state after reopening: /'
+if [ "$format" = vst3 ]; then
+    # Ardour shows VST3 values normalised: decay 7 s sits at 0.76675 on its 0.2..12 s skewed range.
+    for key in mix decay band1Water; do
+        awk -v a="$(log_value reopen $key)" -v b="$(log_value create $key)" 'BEGIN { exit !((a - b) < 1e-3 && (b - a) < 1e-3) }' \
+            || fail "Ardour reads $key = $(log_value reopen $key) after reopening, $(log_value create $key) was saved"
+    done
+    pass "Ardour reads back mix, decay and band1Water as saved"
+fi
+[ "$(log_value reopen preset)" = Water_Bowl ] || fail "Ardour's last preset is $(log_value reopen preset) after reopening"
+check_state "$session/reopened.ardour" "the reopened session, saved again"
+
+for c in 0 1; do
+    before=$(bounce_file create set $c)
+    after=$(bounce_file reopen reopened $c)
+    level=$(wav_stat "$before" "RMS     amplitude")
+    difference=$(sox -m -v 1 "$before" -v -1 "$after" -n stat 2>&1 | awk -F: '/^RMS +amplitude/ { gsub(/ /, "", $2); print $2 }')
+    float_lt "$difference" "$(awk -v r="$level" 'BEGIN { print r / 1000 }')" \
+        || fail "channel $c: the reopened session sounds different (difference RMS $difference, signal RMS $level)"
+    pass "channel $c: the reopened session bounces the same sound (difference RMS $difference, signal RMS $level)"
+done
