@@ -2,7 +2,8 @@
 # Headless Ardour (ardour7-lua, dummy backend) with Quelvane as VST3 or LV2:
 #  1. it loads, and Ardour lists the 99 parameters (VST3: plus JUCE's bypass);
 #  2. a recorded test signal bounced through it comes out finite, non-silent and with a reverb tail,
-#     and the values set through Ardour (program "Water Bowl", mix 0.8, decay 7 s) change the sound;
+#     and the values set through Ardour ("Water Bowl" through Ardour's preset menu for LV2, its values
+#     set one by one for VST3; then mix 0.8, decay 7 s) change the sound;
 #  3. a second Ardour process reopens the saved session: same values, same plug-in state, same sound.
 # Usage: ardour_host.sh <vst3|lv2> <path to Quelvane.vst3 or Quelvane.lv2>
 set -euo pipefail
@@ -82,16 +83,19 @@ check_state() {
         got=$(awk -v k="$key" '$1 == k { print $2 }' "$work/state.txt")
         awk -v a="$got" -v b="$want" 'BEGIN { exit !(a != "" && (a - b) < 1e-4 && (b - a) < 1e-4) }' \
             || fail "$what: plug-in state has $key = '${got}', expected $want"
-    done <<'VALUES'
-program 7
+    done <<VALUES
+program $expected_program
 programSelected 1
 mix 0.8
 decay 7
 band1Water 0.85
 air 0.72
 VALUES
-    pass "$what: the plug-in's own state holds program 7 (selected), mix 0.8, decay 7, band1Water 0.85, air 0.72"
+    pass "$what: the plug-in's own state holds program $expected_program (selected), mix 0.8, decay 7, band1Water 0.85, air 0.72"
 }
+# The LV2 run selects "Water Bowl" (program 7) through Ardour's preset menu; the VST3 run sets its
+# values directly (see ardour_session.lua for why), so its program stays the initial one.
+if [ "$format" = vst3 ]; then expected_program=0; expected_preset="(none)"; else expected_program=7; expected_preset=Water_Bowl; fi
 check_state "$session/quelvane.ardour" "the saved session"
 
 run_ardour reopen
@@ -109,7 +113,7 @@ if [ "$format" = vst3 ]; then
     done
     pass "Ardour reads back mix, decay and band1Water as saved"
 fi
-[ "$(log_value reopen preset)" = Water_Bowl ] || fail "Ardour's last preset is $(log_value reopen preset) after reopening"
+[ "$(log_value reopen preset)" = "$expected_preset" ] || fail "Ardour's last preset is $(log_value reopen preset) after reopening"
 check_state "$session/reopened.ardour" "the reopened session, saved again"
 
 for c in 0 1; do
