@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace quelvane
 {
@@ -41,22 +40,6 @@ namespace
 
     int bandOf (std::uint8_t band) noexcept { return band < maxBands ? band : 0; }
 
-#if defined(__GNUC__) || defined(__clang__)
- #define QUELVANE_VECTOR_LANES 1
-    // Four modes side by side; the compiler maps this onto whatever SIMD unit the target has.
-    typedef float Lanes __attribute__ ((vector_size (16)));
-
-    Lanes loadLanes (const float* p) noexcept
-    {
-        Lanes v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-#else
- #define QUELVANE_VECTOR_LANES 0
-#endif
 } // namespace
 
 BandParams bandParamsFrom (const EngineSettings& settings) noexcept
@@ -501,48 +484,23 @@ void ModeBank::process (const float* input, float* left, float* right, int n) no
         return;
     }
 
-    // Modes past the count have zero coefficients and pickups, so whole groups of four are safe.
-    const int groups = (count + 3) & ~3;
-    for (int j = 0; j < n; ++j)
+    // Modes past the count have zero coefficients and pickups, so the kernel runs whole vectors.
+    float sumL[maxSynthesisBlock], sumR[maxSynthesisBlock];
+    const ModeArrays modes { a1, a2, y1, y2, inputGain, pickLUse, pickRUse };
+    for (int done = 0; done < n; done += maxSynthesisBlock)
     {
-        const float x = input[j];
-#if QUELVANE_VECTOR_LANES
-        const Lanes xs = { x, x, x, x };
-        Lanes accL = { 0.0f, 0.0f, 0.0f, 0.0f }, accR = accL;
-        for (int k = 0; k < groups; k += 4)
+        const int length = std::min (n - done, maxSynthesisBlock);
+        synthesis.function (modes, count, input + done, length, sumL, sumR);
+        for (int j = 0; j < length; ++j)
         {
-            const Lanes previous = loadLanes (y1 + k);
-            const Lanes y = loadLanes (a1 + k) * previous + loadLanes (a2 + k) * loadLanes (y2 + k) + loadLanes (inputGain + k) * xs;
-            storeLanes (y2 + k, previous);
-            storeLanes (y1 + k, y);
-            accL += loadLanes (pickLUse + k) * y;
-            accR += loadLanes (pickRUse + k) * y;
+            left[done + j] += sumL[j];
+            right[done + j] += sumR[j];
         }
-        const float outL = (accL[0] + accL[1]) + (accL[2] + accL[3]);
-        const float outR = (accR[0] + accR[1]) + (accR[2] + accR[3]);
-#else
-        float sumL[4] = {}, sumR[4] = {};
-        for (int k = 0; k < groups; k += 4)
-        {
-            for (int l = 0; l < 4; ++l)
-            {
-                const int i = k + l;
-                const float y = a1[i] * y1[i] + a2[i] * y2[i] + inputGain[i] * x;
-                y2[i] = y1[i];
-                y1[i] = y;
-                sumL[l] += pickLUse[i] * y;
-                sumR[l] += pickRUse[i] * y;
-            }
-        }
-        const float outL = (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
-        const float outR = (sumR[0] + sumR[1]) + (sumR[2] + sumR[3]);
-#endif
-        left[j] += outL;
-        right[j] += outR;
         if (whoop.active)
         {
-            whoop.sumSquares += static_cast<double> (outL) * outL + static_cast<double> (outR) * outR;
-            ++whoop.samples;
+            for (int j = 0; j < length; ++j)
+                whoop.sumSquares += static_cast<double> (sumL[j]) * sumL[j] + static_cast<double> (sumR[j]) * sumR[j];
+            whoop.samples += length;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "band_weights.h"
 #include "engine_settings.h"
 #include "mode_table.h"
+#include "mode_synthesis.h"
 
 #include <cstdint>
 
@@ -86,6 +87,10 @@ public:
     // Adds the bank's output to left and right (n at most one control tick).
     void process (const float* input, float* left, float* right, int n) noexcept;
 
+    // The widest kernel the CPU runs unless told otherwise (tests and benchmarks compare them).
+    void useSynthesis (const SynthesisTarget& kernel) noexcept { synthesis = kernel; }
+    const SynthesisTarget& synthesisTarget() const noexcept { return synthesis; }
+
     int modeCount() const noexcept { return count; }
     // Steady-state output power for unit white noise at the input, over the last whole sweep.
     double sweptEnergy() const noexcept { return energySwept; }
@@ -124,6 +129,7 @@ private:
 
     double sampleRate = 48000.0;
     bool initialised = false;
+    SynthesisTarget synthesis = bestSynthesisTarget();
 
     float xover[3] = { 250.0f, 1000.0f, 4000.0f };
     int plates = 4;
@@ -178,7 +184,7 @@ private:
 
     BandPickups bandPickups[maxBands] {};
 
-    // Structure of arrays, so the synthesis loop runs over four modes at a time.
+    // Structure of arrays, so the synthesis runs whole vectors of modes.
     alignas (64) float a1[maxModes] {};
     alignas (64) float a2[maxModes] {};
     alignas (64) float y1[maxModes] {};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quelvane
+{
+
+// The per-mode arrays the synthesis reads and updates. Every array holds at least count rounded
+// up to a multiple of 64 entries, 64-byte aligned, and the modes past the count have zero
+// coefficients, gains and pickups.
+struct ModeArrays
+{
+    const float* a1;
+    const float* a2;
+    float* y1;
+    float* y2;
+    const float* inputGain;
+    const float* pickL;
+    const float* pickR;
+};
+
+// Runs every mode over n (at most 64) input samples and writes each sample's left and right sum
+// over the modes (overwriting sumLeft and sumRight). Only the summation order depends on the target.
+using SynthesisFunction = void (*) (const ModeArrays& modes, int count, const float* input, int n,
+                                    float* sumLeft, float* sumRight);
+
+constexpr int maxSynthesisBlock = 64;
+
+struct SynthesisTarget
+{
+    const char* name;
+    SynthesisFunction function;
+};
+
+// The kernels compiled into this binary that this CPU can run, widest first; returns how many were
+// written. The baseline (SSE2 on x86-64) is always among them.
+int supportedSynthesisTargets (SynthesisTarget* out, int capacity) noexcept;
+
+// The widest kernel this CPU runs; what every bank uses unless told otherwise.
+SynthesisTarget bestSynthesisTarget() noexcept;
+
+} // namespace quelvane
