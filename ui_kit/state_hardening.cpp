@@ -46,11 +46,10 @@ bool xmlShapeIsReasonable (const juce::String& text)
         if (next == '?' || next == '!')
             continue; // declarations, comments and CDATA open no element
 
-        // An element tag: count its attributes up to the closing '>' (quoted values may hold '>').
+        // An element tag: skip to its closing '>' (quoted values may hold '>').
         ++depth;
         if (depth > maxXmlDepth)
             return false;
-        int attributes = 0;
         juce::juce_wchar quote = 0;
         juce::juce_wchar previous = 0;
         while (! p.isEmpty())
@@ -64,11 +63,6 @@ bool xmlShapeIsReasonable (const juce::String& text)
             else if (c == '"' || c == '\'')
             {
                 quote = c;
-            }
-            else if (c == '=')
-            {
-                if (++attributes > maxXmlAttributesPerElement)
-                    return false;
             }
             else if (c == '>')
             {

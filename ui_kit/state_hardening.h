@@ -22,14 +22,11 @@ std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text
 // True when every number in the tree, and every text that reads as one, is finite.
 bool stateTreeAllFinite (const juce::ValueTree& tree);
 
-// Limits on the shape of accepted XML: the framework's reader and tree conversion recurse per
-// level and search attributes linearly, so deep or attribute-heavy documents would exhaust the
-// stack or take minutes. Real states are two levels deep with two attributes per element.
+// The framework's XML reader and its tree conversion recurse once per nesting level, so a deeply
+// nested document would exhaust the stack. Real states are two levels deep.
 constexpr int maxXmlDepth = 32;
-constexpr int maxXmlAttributesPerElement = 1024;
 
-// False when the text nests elements deeper than maxXmlDepth or gives one element more than
-// maxXmlAttributesPerElement attributes.
+// False when the text nests elements deeper than maxXmlDepth.
 bool xmlShapeIsReasonable (const juce::String& text);
 
 } // namespace vexo_ui

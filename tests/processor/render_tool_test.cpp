@@ -231,3 +231,53 @@ TEST_F (RenderTool, HelpDocumentsEveryOption)
     for (auto* option : { "--block", "--tail", "--bits", "--state", "--save-state", "--program", "--param", "--automate", "--sidechain", "--midi" })
         EXPECT_TRUE (result.output.contains (option)) << option;
 }
+
+TEST_F (RenderTool, EachMotionChangesTheRenderAndNothingMovesWhenOff)
+{
+    const auto in = file ("in.wav");
+    // A dense input keeps every motion busy: noise bursts over a steady tone.
+    juce::AudioBuffer<float> input (2, 48000);
+    juce::Random random (5);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (i)) + ((i / 4800) % 2 == 0 ? 0.3f * (random.nextFloat() - 0.5f) : 0.0f));
+    writeWav (in, input, 48000.0);
+
+    auto render = [&] (const juce::String& name, const juce::StringArray& params)
+    {
+        juce::StringArray args { "--param", "mix=1", "--tail", "1" };
+        for (const auto& p : params)
+            args.addArray ({ "--param", p });
+        const auto out = file (name + ".wav");
+        args.addArray ({ in.getFullPathName(), out.getFullPathName() });
+        const auto result = runTool (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readWav (out).buffer;
+    };
+    auto relativeDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double diff = 0, level = 0;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+            {
+                diff += std::pow (a.getSample (c, i) - b.getSample (c, i), 2.0);
+                level += std::pow (a.getSample (c, i), 2.0);
+            }
+        return std::sqrt (diff / std::max (level, 1e-30));
+    };
+
+    const auto plain = render ("plain", {});
+    // Rates alone move nothing while every motion's amount is 0.
+    const auto ratesOnly = render ("rates-only", { "sloshRate=3", "orbitRate=5" });
+    EXPECT_EQ (relativeDifference (plain, ratesOnly), 0.0);
+
+    const char* motions[] = { "Water", "Orbit", "Whoop", "Drift" };
+    for (auto* motion : motions)
+    {
+        juce::StringArray on;
+        for (int band = 1; band <= 4; ++band)
+            on.add ("band" + juce::String (band) + motion + "=1");
+        const auto moved = render (motion, on);
+        EXPECT_GT (relativeDifference (plain, moved), 0.05) << motion << " on should change the sound";
+    }
+}

@@ -168,10 +168,6 @@ TEST (StatePersistence, RejectedStatesChangeNothing)
     juce::String deep = "<a>";
     for (int i = 0; i < 100000; ++i)
         deep << "<a>";
-    juce::String manyAttributes = "<PARAM id=\"mix\" value=\"0.9\"";
-    for (int i = 0; i < 5000; ++i)
-        manyAttributes << " a" << i << "=\"1\"";
-    manyAttributes << "/>";
 
     struct Case
     {
@@ -191,7 +187,6 @@ TEST (StatePersistence, RejectedStatesChangeNothing)
         { "non-finite root property", envelope (stateXml ("editorZoom=\"-inf\"", param ("mix", "0.9"))) },
         { "other root", envelope ("<Other>" + param ("mix", "0.9") + "</Other>") },
         { "deep nesting", envelope ("<Quelvane>" + deep) },
-        { "attribute flood", envelope (stateXml ({}, manyAttributes)) },
         { "empty envelope", envelope ({}) },
     };
 
