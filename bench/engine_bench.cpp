@@ -1,110 +1,184 @@
-// Engine benchmarks: the resonator bank, the whole engine and the mode-table builds.
-// Run: build/bench/quelvane_engine_bench
+// The whole engine: CPU per audio second for factory programs, idle cost, the worst block across a
+// table swap, and the mode-table builds. Run: see bench/RESULTS.md.
 
+#include "bench_support.h"
 #include "denormal_guard.h"
-#include "engine_settings.h"
-#include "mode_bank.h"
-#include "mode_table.h"
 #include "plate_engine.h"
 
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
-#include <memory>
-#include <random>
-#include <vector>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace quelvane;
+using namespace quelvane::bench;
 
 namespace
 {
-    constexpr double benchRate = 48000.0;
-
-    EngineSettings defaultProgram()
+    // An engine built while the widest kernels are disabled uses the next one down.
+    std::unique_ptr<PlateEngine> engineWithWidest (bool avx2Only)
     {
-        EngineSettings s {};
-        s.mix = 0.35f; // the parameter default; the record's own default is dry
-        return s;
+        if (avx2Only)
+            hwy::DisableTargets (HWY_AVX3 | HWY_AVX3_DL);
+        auto engine = std::make_unique<PlateEngine>();
+        hwy::DisableTargets (0);
+        return engine;
     }
 
-    std::vector<float> noise (size_t length)
+    void setCpuPerAudioSecond (benchmark::State& state, double audioSeconds)
     {
-        std::mt19937 random (1234);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        std::vector<float> out (length);
-        for (auto& x : out)
-            x = dist (random);
-        return out;
+        state.counters["cpu_s_per_audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    ModeTableRequest requestFor (int plates)
-    {
-        EngineSettings s = defaultProgram();
-        s.plates = plates;
-        ModeTableRequest request;
-        request.setGeometry (modeGeometryFrom (s));
-        request.sampleRate = benchRate;
-        return request;
-    }
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
 } // namespace
 
-// Mode-samples per second for one band of modes at steady state.
-static void BM_BankProcess (benchmark::State& state)
+// CPU seconds per second of audio: program, sample rate, host block; noise at -6 dBFS all along.
+// Args: program index, rate index, block, AVX2 forced.
+static void BM_Engine (benchmark::State& state)
 {
     ScopedFlushDenormals noDenormals;
-    auto table = std::make_unique<ModeTable>();
-    buildModeTable (requestFor (1), *table);
+    const BenchProgram& program = benchPrograms()[static_cast<size_t> (state.range (0))];
+    const double rate = rates[state.range (1)];
+    const int block = static_cast<int> (state.range (2));
+    const EngineSettings settings = settingsFor (program);
+    auto engine = engineWithWidest (state.range (3) != 0);
+    engine->prepare (settings, rate);
 
-    auto bank = std::make_unique<ModeBank>();
-    bank->reset (benchRate);
-    bank->setParams (bandParamsFrom (defaultProgram()));
-    bank->loadForPrepare (*table);
-    for (int i = 0; i < 64; ++i)
-        bank->controlStep(); // every mode refreshed and alive
-
-    const auto input = noise (64 * 750);
-    float left[64], right[64];
+    const auto input = noise (static_cast<size_t> (rate) * 2);
+    std::vector<float> outL (static_cast<size_t> (block)), outR (static_cast<size_t> (block));
     size_t offset = 0;
-    for (auto _ : state)
-    {
-        bank->controlStep();
-        std::fill (left, left + 64, 0.0f);
-        std::fill (right, right + 64, 0.0f);
-        bank->process (input.data() + offset, left, right, 64);
-        benchmark::DoNotOptimize (left);
-        offset = (offset + 64) % (input.size() - 64);
-    }
-    state.SetItemsProcessed (state.iterations() * 64 * bank->modeCount());
-    state.counters["modes"] = bank->modeCount();
-}
-BENCHMARK (BM_BankProcess)->Unit (benchmark::kMicrosecond);
-
-// CPU seconds per second of audio for the default program, 48 kHz, 256-sample host blocks.
-static void BM_EngineDefaultProgram (benchmark::State& state)
-{
-    ScopedFlushDenormals noDenormals;
-    auto engine = std::make_unique<PlateEngine>();
-    engine->prepare (defaultProgram(), benchRate);
-
-    constexpr int block = 256;
-    const auto input = noise (static_cast<size_t> (benchRate));
-    std::vector<float> outL (block), outR (block);
-    size_t offset = 0;
-    for (auto _ : state)
-    {
-        engine->applySettings (defaultProgram());
+    const auto runBlock = [&] {
+        engine->applySettings (settings);
         engine->process (input.data() + offset, input.data() + offset, outL.data(), outR.data(), block, nullptr, nullptr);
+        offset = (offset + static_cast<size_t> (block)) % (input.size() - static_cast<size_t> (block));
+    };
+    for (int i = 0; i < static_cast<int> (rate) / block; ++i)
+        runBlock(); // one second: motions under way, every mode swept many times
+    for (auto _ : state)
+    {
+        runBlock();
         benchmark::DoNotOptimize (outL.data());
-        offset = (offset + block) % (input.size() - block);
     }
-    state.counters["cpu_s_per_audio_s"] =
-        benchmark::Counter (static_cast<double> (state.iterations()) * block / benchRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel (std::string (program.name) + (state.range (3) != 0 ? " (AVX2 forced)" : ""));
+    setCpuPerAudioSecond (state, static_cast<double> (state.iterations()) * block / rate);
 }
-BENCHMARK (BM_EngineDefaultProgram)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Engine)
+    ->ArgNames ({ "program", "rate", "block", "avx2" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 }, { 32, 256, 1024 }, { 0 } })
+    ->Args ({ 0, 1, 256, 1 })
+    ->Unit (benchmark::kMicrosecond);
 
-// Time to build a table, as the worker does: one full-range plate or four band plates.
+// Idle: the default program after the input stopped and both banks fell silent.
+static void BM_EngineIdle (benchmark::State& state)
+{
+    ScopedFlushDenormals noDenormals;
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const EngineSettings settings = defaultProgram();
+    auto engine = std::make_unique<PlateEngine>();
+    engine->prepare (settings, rate);
+    const auto input = noise (block * 200);
+    std::vector<float> silence (block, 0.0f), outL (block), outR (block);
+    for (size_t offset = 0; offset + block <= input.size(); offset += block)
+        engine->process (input.data() + offset, input.data() + offset, outL.data(), outR.data(), block, nullptr, nullptr);
+    int blocks = 0;
+    while (! (engine->bank (0).isSilent() && engine->bank (1).isSilent()) && blocks < 600 * static_cast<int> (rate) / block)
+    {
+        engine->applySettings (settings);
+        engine->process (silence.data(), silence.data(), outL.data(), outR.data(), block, nullptr, nullptr);
+        ++blocks;
+    }
+    if (! engine->bank (0).isSilent())
+    {
+        state.SkipWithError ("the tail did not die within 600 s");
+        return;
+    }
+    state.counters["tail_s"] = blocks * block / rate;
+    for (auto _ : state)
+    {
+        engine->applySettings (settings);
+        engine->process (silence.data(), silence.data(), outL.data(), outR.data(), block, nullptr, nullptr);
+        benchmark::DoNotOptimize (outL.data());
+    }
+    setCpuPerAudioSecond (state, static_cast<double> (state.iterations()) * block / rate);
+}
+BENCHMARK (BM_EngineIdle)->Unit (benchmark::kMicrosecond);
+
+// The slowest 64-sample block (one control tick) from a geometry change through the end of the
+// crossfade, as a fraction of its real-time budget; the worker builds the table meanwhile.
+static void BM_WorstBlockAcrossSwap (benchmark::State& state)
+{
+    ScopedFlushDenormals noDenormals;
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    const EngineSettings before = defaultProgram();
+    EngineSettings after = before;
+    auto engine = std::make_unique<PlateEngine>();
+    const auto input = noise (static_cast<size_t> (rate));
+    float outL[block], outR[block];
+
+    double worst = 0.0, swapBlock = 0.0, steadyWorst = 0.0;
+    int swaps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        engine->prepare (before, rate);
+        size_t offset = 0;
+        const auto timedBlock = [&] (const EngineSettings& s) {
+            engine->applySettings (s);
+            const auto start = std::chrono::steady_clock::now();
+            engine->process (input.data() + offset, input.data() + offset, outL, outR, block, nullptr, nullptr);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            offset = (offset + block) % (input.size() - block);
+            return took.count();
+        };
+        for (int i = 0; i < 750; ++i) // one second
+            steadyWorst = std::max (steadyWorst, timedBlock (before));
+        after.geometry[0].sizeScale = sizeScaleFromSize (swaps % 2 == 0 ? 0.6f : 0.4f);
+        const auto sequence = engine->appliedTableSequence();
+        int blocks = 0;
+        while (engine->appliedTableSequence() == sequence && blocks < 48000)
+        {
+            const double took = timedBlock (after);
+            worst = std::max (worst, took);
+            ++blocks;
+            if (engine->appliedTableSequence() != sequence)
+                swapBlock = std::max (swapBlock, took); // the tick that loaded the new table
+            else
+                std::this_thread::yield(); // as a host between blocks: the worker gets the core
+        }
+        while (engine->crossfading())
+            worst = std::max (worst, timedBlock (after));
+        for (int i = 0; i < 8; ++i)
+            worst = std::max (worst, timedBlock (after));
+        ++swaps;
+        state.ResumeTiming();
+    }
+    const double budget = block / rate;
+    state.counters["worst_block_budget_fraction"] = worst / budget;
+    state.counters["swap_block_budget_fraction"] = swapBlock / budget;
+    state.counters["steady_worst_block_budget_fraction"] = steadyWorst / budget;
+    state.counters["swaps"] = swaps;
+}
+BENCHMARK (BM_WorstBlockAcrossSwap)->Iterations (20)->Unit (benchmark::kMillisecond);
+
+// Time to build a table, as the worker does. Args: 0 default one plate, 1 default four plates,
+// 2 the random-sampling case (size 1, stiffness 0) with one plate, 3 the same with four plates.
 static void BM_TableBuild (benchmark::State& state)
 {
-    const auto request = requestFor (static_cast<int> (state.range (0)));
+    EngineSettings s = defaultProgram();
+    const int which = static_cast<int> (state.range (0));
+    s.plates = which == 0 || which == 2 ? 1 : 4;
+    if (which >= 2)
+        for (auto& g : s.geometry)
+        {
+            g.sizeScale = sizeScaleFromSize (1.0f);
+            g.stiffness = 0.0f;
+        }
+    const auto request = requestFor (s, 48000.0);
     auto table = std::make_unique<ModeTable>();
     ModeTableBuilder builder;
     for (auto _ : state)
@@ -114,4 +188,4 @@ static void BM_TableBuild (benchmark::State& state)
     }
     state.counters["modes"] = table->count;
 }
-BENCHMARK (BM_TableBuild)->Arg (1)->Arg (4)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TableBuild)->ArgName ("case")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);

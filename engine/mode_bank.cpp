@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quelvane
 {
@@ -39,6 +40,9 @@ namespace
     }
 
     int bandOf (std::uint8_t band) noexcept { return band < maxBands ? band : 0; }
+
+    constexpr double mutedTerm = -2.0;
+    constexpr double noEnergyTerm = -1.0;
 
 } // namespace
 
@@ -153,6 +157,8 @@ void ModeBank::reset (double rate) noexcept
     silent = false;
     inputPeak = 0.0f;
     initialised = false;
+    settledModes = 0;
+    energyFromTerms = false;
 }
 
 void ModeBank::copyTable (const ModeTable& table) noexcept
@@ -192,6 +198,8 @@ void ModeBank::copyTable (const ModeTable& table) noexcept
     sweepPosition = 0;
     energyAccumulator = gainEnergyAccumulator = 0.0;
     silent = false;
+    settledModes = 0;
+    energyFromTerms = false;
 }
 
 void ModeBank::loadForPrepare (const ModeTable& table) noexcept
@@ -264,6 +272,8 @@ void ModeBank::refreshAll() noexcept
     gainEnergySwept = gainEnergyAccumulator;
     energyAccumulator = gainEnergyAccumulator = 0.0;
     sweepPosition = 0;
+    settledModes = 0;
+    energyFromTerms = false;
 }
 
 void ModeBank::refreshMode (int i) noexcept
@@ -320,6 +330,7 @@ void ModeBank::refreshMode (int i) noexcept
     if (! (f < 0.47 * sampleRate))
     {
         a1[i] = a2[i] = y1[i] = y2[i] = inputGain[i] = 0.0f;
+        energyTerm[i] = mutedTerm;
         return;
     }
 
@@ -331,16 +342,63 @@ void ModeBank::refreshMode (int i) noexcept
     inputGain[i] = static_cast<float> (static_cast<double> (weightedSum (w, current.level)) * drive[i]);
 
     const double powerGain = modePowerGain (a1[i], a2[i]);
+    energyTerm[i] = noEnergyTerm;
     if (powerGain > 0.0)
     {
         const double rollOff = f * f / (f * f + 1225.0);
         const double pl = pickLUse[i], pr = pickRUse[i];
         const double term = 0.5 * (pl * pl + pr * pr) * powerGain * rollOff * rollOff;
+        energyTerm[i] = term;
         const double g = inputGain[i];
         energyAccumulator += g * g * term;
         const double unitLevelGain = drive[i]; // the weights sum to 1
         gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
     }
+}
+
+void ModeBank::repeatStateCheck (int i) noexcept
+{
+    if (energyTerm[i] == mutedTerm || ! std::isfinite (y1[i]) || ! std::isfinite (y2[i]))
+        y1[i] = y2[i] = 0.0f;
+}
+
+void ModeBank::addStoredEnergy (int i) noexcept
+{
+    const double term = energyTerm[i];
+    if (term >= 0.0)
+    {
+        // The same operations as refreshMode on the same values, so the sums agree bit for bit.
+        const double g = inputGain[i];
+        energyAccumulator += g * g * term;
+        const double unitLevelGain = drive[i];
+        gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
+    }
+}
+
+void ModeBank::repeatRefresh (int i) noexcept
+{
+    repeatStateCheck (i);
+    addStoredEnergy (i);
+}
+
+bool ModeBank::refreshInputsChanged() noexcept
+{
+    static_assert (sizeof (RefreshInputs) == sizeof (BandParams) + (maxBands + 8) * sizeof (float), "no padding: compared bitwise");
+    RefreshInputs now {};
+    now.params = current;
+    std::copy (std::begin (logBandDecay), std::end (logBandDecay), now.logBandDecay);
+    now.orbitCos = orbit.cosPhase;
+    now.orbitSin = orbit.sinPhase;
+    now.sloshDepth = slosh.depth;
+    now.sloshPosition = slosh.position;
+    now.walk1 = drift.walk1;
+    now.walk2 = drift.walk2;
+    now.whoopLevel = whoop.level;
+    now.pitchMod = pitchMod;
+    // Bitwise, so a value that only settled to within rounding still counts as a change.
+    const bool changed = std::memcmp (&now, &lastInputs, sizeof (now)) != 0;
+    lastInputs = now;
+    return changed;
 }
 
 // Two independent slow walks; each mode hears its own fixed mixture of them (refreshMode).
@@ -429,21 +487,56 @@ void ModeBank::controlStep() noexcept
     if (anyWater)
         advanceSlosh();
 
-    // A slice of the modes per tick; sweptEnergy always describes one whole pass.
+    sweep();
+    idleCheck();
+}
+
+// A slice of the modes per tick; sweptEnergy always describes one whole pass.
+void ModeBank::sweep() noexcept
+{
+    // The orbit's glide moves the pickups the energy term reads: a change every tick.
+    if (refreshInputsChanged() || anyOrbit)
+    {
+        if (energyFromTerms)
+        {
+            energyAccumulator = gainEnergyAccumulator = 0.0;
+            for (int i = 0; i < sweepPosition; ++i)
+                addStoredEnergy (i);
+            energyFromTerms = false;
+        }
+        settledModes = 0;
+    }
+
     const int slice = std::min (count, refreshPerTick);
+    const bool settled = settledModes >= count;
+    if (! settled)
+        settledModes += slice;
+
+    if (energyFromTerms)
+    {
+        // A silent bank's states are all zero and stay so until it wakes.
+        if (! silent)
+            for (int k = 0, i = sweepPosition; k < slice; ++k, i = i + 1 < count ? i + 1 : 0)
+                repeatStateCheck (i);
+        sweepPosition = (sweepPosition + slice) % count;
+        return;
+    }
+
     for (int k = 0; k < slice; ++k)
     {
-        refreshMode (sweepPosition);
+        if (settled)
+            repeatRefresh (sweepPosition);
+        else
+            refreshMode (sweepPosition);
         if (++sweepPosition >= count)
         {
             sweepPosition = 0;
             energySwept = energyAccumulator;
             gainEnergySwept = gainEnergyAccumulator;
             energyAccumulator = gainEnergyAccumulator = 0.0;
+            energyFromTerms = settled;
         }
     }
-
-    idleCheck();
 }
 
 void ModeBank::idleCheck() noexcept

@@ -119,6 +119,12 @@ private:
     void advanceSmoothers() noexcept;
     void refreshAll() noexcept;
     void refreshMode (int i) noexcept;
+    // What refreshMode would do when nothing it reads has changed since it last ran on mode i.
+    void repeatRefresh (int i) noexcept;
+    void repeatStateCheck (int i) noexcept;
+    void addStoredEnergy (int i) noexcept;
+    bool refreshInputsChanged() noexcept;
+    void sweep() noexcept;
     void idleCheck() noexcept;
 
     // Motions, each advanced once per tick while its amount is non-zero somewhere.
@@ -182,6 +188,21 @@ private:
     bool silent = false;
     float inputPeak = 0.0f;
 
+    // Everything a refresh reads besides the mode's own table entry and pickups, as of the last
+    // tick. While it stays the same, a whole sweep reproduces what the last one wrote, so the
+    // sweep only repeats the state check and the energy sum (settledModes counts the modes
+    // refreshed since it last changed). Once a whole settled pass has ended, the energy sums are
+    // not even kept up: each pass would give the same, and the partial sums are rebuilt from the
+    // stored terms when something changes (energyFromTerms).
+    struct RefreshInputs
+    {
+        BandParams params;
+        float logBandDecay[maxBands];
+        float orbitCos, orbitSin, sloshDepth, sloshPosition, walk1, walk2, whoopLevel, pitchMod;
+    } lastInputs {};
+    int settledModes = 0;
+    bool energyFromTerms = false;
+
     BandPickups bandPickups[maxBands] {};
 
     // Structure of arrays, so the synthesis runs whole vectors of modes.
@@ -203,6 +224,8 @@ private:
     alignas (64) std::int16_t modeM[maxModes] {};
     alignas (64) std::int16_t modeN[maxModes] {};
     alignas (64) std::uint8_t modeBand[maxModes] {};
+    // The mode's energy term from its last refresh; mutedTerm or noEnergyTerm when none was added.
+    alignas (64) double energyTerm[maxModes] {};
 };
 
 } // namespace quelvane

@@ -1,0 +1,140 @@
+#include "mode_bank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace quelvane;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int tick = 64;
+
+    std::unique_ptr<ModeTable> fourPlates()
+    {
+        ModeTableRequest r;
+        r.plates = 4;
+        r.sampleRate = rate;
+        auto t = std::make_unique<ModeTable>();
+        buildModeTable (r, *t);
+        return t;
+    }
+
+    std::unique_ptr<ModeBank> preparedBank (const ModeTable& table)
+    {
+        auto bank = std::make_unique<ModeBank>();
+        bank->reset (rate);
+        bank->loadForPrepare (table);
+        bank->setParams ({});
+        return bank;
+    }
+
+    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+    bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+    struct Event
+    {
+        int atTick;
+        std::function<void (ModeBank&)> apply;
+        const char* what;
+    };
+
+    struct SettledCase
+    {
+        const char* name;
+        std::vector<Event> events;
+        int silentFrom; // input stops at this tick (never when < 0)
+    };
+} // namespace
+
+// A bank whose refresh inputs stay put stops recomputing its modes and, after a whole pass, its
+// energy sums. Nothing of that may be observable: beside it runs a twin whose pitch modulation
+// flips between +0 and -0 every tick. The flip changes nothing a refresh computes, but it counts as
+// a change, so the twin refreshes every mode the long way all along. Coefficients, states, energy
+// estimates and output must agree bit for bit on every tick, through changes that land mid-pass.
+TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
+{
+    const auto table = fourPlates();
+    ASSERT_NE (table->count % ModeBank::refreshPerTick, 0);
+
+    BandParams longer;
+    longer.decay = 5.0f;
+    BandParams shortTail;
+    shortTail.decay = 0.3f;
+    BandParams quieter;
+    quieter.level[1] = 0.5f;
+    quieter.bandDecay[2] = 2.0f;
+
+    const SettledCase cases[] = {
+        { "glides then settles again", { { 197, [&] (ModeBank& b) { b.setParams (longer); }, "decay" },
+                                         { 1403, [&] (ModeBank& b) { b.setParams (quieter); }, "level and band decay" } }, -1 },
+        { "pitch on and off", { { 211, [] (ModeBank& b) { b.setModulation (0.2f, 0.0f); }, "pitch on" },
+                                { 611, [] (ModeBank& b) { b.setModulation (0.0f, 0.0f); }, "pitch off" } }, -1 },
+        { "non-finite input while settled", { { 300, nullptr, "NaN sample" } }, -1 },
+        { "falls silent, wakes, changes", { { 1, [&] (ModeBank& b) { b.setParams (shortTail); }, "short decay" },
+                                            { 1650, [&] (ModeBank& b) { b.setParams (longer); }, "decay" } }, 150 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto settling = preparedBank (*table);
+        auto refreshing = preparedBank (*table);
+        std::minstd_rand rng (5);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        bool sawSilent = false;
+
+        for (int t = 0; t < 2200; ++t)
+        {
+            float in[tick];
+            const bool quiet = c.silentFrom >= 0 && t >= c.silentFrom && t < c.silentFrom + 1400;
+            for (auto& x : in)
+                x = quiet ? 0.0f : noise (rng);
+            float pitch = t % 2 == 0 ? 0.0f : -0.0f;
+            for (const auto& e : c.events)
+                if (e.atTick == t)
+                {
+                    if (e.apply)
+                    {
+                        e.apply (*settling);
+                        e.apply (*refreshing);
+                    }
+                    else
+                        in[5] = NAN;
+                }
+            if (refreshing->pitchModulation() != 0.0f)
+                pitch = refreshing->pitchModulation();
+            refreshing->setModulation (pitch, 0.0f);
+
+            settling->controlStep();
+            refreshing->controlStep();
+            float leftA[tick] = {}, rightA[tick] = {}, leftB[tick] = {}, rightB[tick] = {};
+            settling->process (in, leftA, rightA, tick);
+            refreshing->process (in, leftB, rightB, tick);
+            sawSilent = sawSilent || settling->isSilent();
+
+            ASSERT_EQ (settling->isSilent(), refreshing->isSilent()) << "tick " << t;
+            ASSERT_TRUE (sameBits (settling->sweptEnergy(), refreshing->sweptEnergy())) << "tick " << t;
+            ASSERT_TRUE (sameBits (settling->gainEnergy(), refreshing->gainEnergy())) << "tick " << t;
+            ASSERT_EQ (std::memcmp (leftA, leftB, sizeof leftA), 0) << "tick " << t;
+            ASSERT_EQ (std::memcmp (rightA, rightB, sizeof rightA), 0) << "tick " << t;
+            for (int i = 0; i < table->count; ++i)
+            {
+                const auto a = settling->mode (i), b = refreshing->mode (i);
+                ASSERT_TRUE (sameBits (a.a1, b.a1) && sameBits (a.a2, b.a2) && sameBits (a.inputGain, b.inputGain)
+                             && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2))
+                    << "tick " << t << " mode " << i;
+            }
+        }
+        EXPECT_EQ (sawSilent, c.silentFrom >= 0);
+        // The NaN was cleared within a sweep and the bank rings again.
+        EXPECT_TRUE (std::isfinite (settling->mode (0).y1));
+    }
+}
