@@ -266,8 +266,8 @@ void ModeBank::advanceSmoothers() noexcept
 void ModeBank::refreshAll() noexcept
 {
     energyAccumulator = gainEnergyAccumulator = 0.0;
-    for (int i = 0; i < count; ++i)
-        refreshMode (i);
+    for (int first = 0; first < count; first += RefreshBatch::capacity)
+        refreshRange (first, std::min (RefreshBatch::capacity, count - first));
     energySwept = energyAccumulator;
     gainEnergySwept = gainEnergyAccumulator;
     energyAccumulator = gainEnergyAccumulator = 0.0;
@@ -276,83 +276,129 @@ void ModeBank::refreshAll() noexcept
     energyFromTerms = false;
 }
 
-void ModeBank::refreshMode (int i) noexcept
+// Refreshes modes first .. first + n - 1 (n at most one batch) in three passes: the per-mode
+// branches, the exponentials and sines of the whole batch at once, then the stores and the energy
+// sum in mode order.
+void ModeBank::refreshRange (int first, int n) noexcept
 {
-    const int b = modeBand[i];
-    if (! std::isfinite (y1[i]) || ! std::isfinite (y2[i]))
-        y1[i] = y2[i] = 0.0f;
+    RefreshBatch& batch = scratch.batch;
+    batch.n = n;
+    batch.decay = current.decay;
+    batch.airFactor = current.airFactor;
+    batch.sampleRate = sampleRate;
+    bool anyOrbitLane = false;
 
-    if (current.orbit[b] > 0.0f)
+    for (int k = 0; k < n; ++k)
     {
-        // The pickups circle their resting points, the right one always opposite the left.
-        const BandPickups& p = bandPickups[b];
-        const double o = current.orbit[b];
-        const double dx = 0.18 * o * orbit.cosPhase / std::max (static_cast<double> (p.shape), 0.1);
-        const double dy = 0.18 * o * orbit.sinPhase;
-        const auto c = [] (double v) { return std::clamp (v, 0.02, 0.98); };
-        const double pm = pi * modeM[i], pn = pi * modeN[i];
-        pickLTarget[i] = static_cast<float> (std::sin (pm * c (p.pickLX + dx)) * std::sin (pn * c (p.pickLY + dy)));
-        pickRTarget[i] = static_cast<float> (std::sin (pm * c (p.pickRX - dx)) * std::sin (pn * c (p.pickRY - dy)));
+        const int i = first + k;
+        const int b = modeBand[i];
+        if (! std::isfinite (y1[i]) || ! std::isfinite (y2[i]))
+            y1[i] = y2[i] = 0.0f;
+
+        scratch.orbitLane[k] = current.orbit[b] > 0.0f;
+        if (scratch.orbitLane[k])
+        {
+            // The pickups circle their resting points, the right one always opposite the left.
+            const BandPickups& p = bandPickups[b];
+            const double o = current.orbit[b];
+            const double dx = 0.18 * o * orbit.cosPhase / std::max (static_cast<double> (p.shape), 0.1);
+            const double dy = 0.18 * o * orbit.sinPhase;
+            const auto c = [] (double v) { return std::clamp (v, 0.02, 0.98); };
+            const double pm = pi * modeM[i], pn = pi * modeN[i];
+            batch.orbitArgument[0][k] = pm * c (p.pickLX + dx);
+            batch.orbitArgument[1][k] = pn * c (p.pickLY + dy);
+            batch.orbitArgument[2][k] = pm * c (p.pickRX - dx);
+            batch.orbitArgument[3][k] = pn * c (p.pickRY - dy);
+            anyOrbitLane = true;
+        }
+        else
+        {
+            pickLTarget[i] = pickLUse[i] = pickL[i];
+            pickRTarget[i] = pickRUse[i] = pickR[i];
+            for (auto& argument : batch.orbitArgument)
+                argument[k] = 0.0;
+        }
+
+        const double q = quarterFreq[i];
+        double f = static_cast<double> (current.metalFreq[b]) * current.freqScale
+                   * std::sqrt (std::max (0.0, (q * q - q) * current.dispersion + q));
+        const BandWeightSet w = bandWeights (static_cast<float> (f), xover, plates);
+
+        // Motions, always in this order: water, drift, then whoop and pitch.
+        if (waterA[i] > 0.0f || waterB[i] > 0.0f)
+        {
+            const double pool = weightedSum (w, current.water);
+            if (pool > 0.0)
+                f *= 1.0 - 0.09 * pool * slosh.depth * (waterA[i] + (waterB[i] - waterA[i]) * slosh.position);
+        }
+        if (current.drift[b] > 0.0f)
+        {
+            std::uint32_t h = (static_cast<std::uint32_t> (modeM[i]) * 0x9E3779B1u) ^ (static_cast<std::uint32_t> (modeN[i]) * 0x85EBCA77u)
+                              ^ (static_cast<std::uint32_t> (b) * 0xC2B2AE3Du);
+            h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+            h = h ^ (h >> 12);
+            const double r1 = static_cast<double> (h & 0xFFFFu) * 65537.0 / 2147483648.0 - 1.0;
+            const double r2 = static_cast<double> (h >> 16) * 65537.0 / 2147483648.0 - 1.0;
+            f *= 1.0 + 0.006 * current.drift[b] * (drift.walk1 * r1 + drift.walk2 * r2);
+        }
+        const double bend = static_cast<double> (whoop.level) * current.whoop[b];
+        if (bend > 0.0 || pitchMod != 0.0f)
+            f *= 1.0 + 0.05 * pitchMod + 0.08 * bend;
+
+        // Near Nyquist a resonator aliases or goes unstable: mute it until it comes back down.
+        scratch.muted[k] = ! (f < 0.47 * sampleRate);
+        batch.frequency[k] = scratch.muted[k] ? 1000.0 : f;
+        double logSum = 0.0; // as bandDecayMultiplier sums it
+        for (int band = 0; band < maxBands; ++band)
+            logSum += static_cast<double> (w.w[band]) * static_cast<double> (logBandDecay[band]);
+        batch.logBandDecaySum[k] = logSum;
+        batch.metalDecay[k] = current.metalDecay[b];
+        scratch.levelSum[k] = weightedSum (w, current.level);
     }
-    else
+    // Whole vectors: the lanes past n get harmless values.
+    for (int k = n; k < std::min (RefreshBatch::capacity, (n + 7) & ~7); ++k)
     {
-        pickLTarget[i] = pickLUse[i] = pickL[i];
-        pickRTarget[i] = pickRUse[i] = pickR[i];
+        batch.frequency[k] = 1000.0;
+        batch.logBandDecaySum[k] = 0.0;
+        batch.metalDecay[k] = 1.0;
+        for (auto& argument : batch.orbitArgument)
+            argument[k] = 0.0;
     }
 
-    const double q = quarterFreq[i];
-    double f = static_cast<double> (current.metalFreq[b]) * current.freqScale
-               * std::sqrt (std::max (0.0, (q * q - q) * current.dispersion + q));
-    const BandWeightSet w = bandWeights (static_cast<float> (f), xover, plates);
+    synthesis.refresh (batch, anyOrbitLane);
 
-    // Motions, always in this order: water, drift, then whoop and pitch.
-    if (waterA[i] > 0.0f || waterB[i] > 0.0f)
+    for (int k = 0; k < n; ++k)
     {
-        const double pool = weightedSum (w, current.water);
-        if (pool > 0.0)
-            f *= 1.0 - 0.09 * pool * slosh.depth * (waterA[i] + (waterB[i] - waterA[i]) * slosh.position);
-    }
-    if (current.drift[b] > 0.0f)
-    {
-        std::uint32_t h = (static_cast<std::uint32_t> (modeM[i]) * 0x9E3779B1u) ^ (static_cast<std::uint32_t> (modeN[i]) * 0x85EBCA77u)
-                          ^ (static_cast<std::uint32_t> (b) * 0xC2B2AE3Du);
-        h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
-        h = h ^ (h >> 12);
-        const double r1 = static_cast<double> (h & 0xFFFFu) * 65537.0 / 2147483648.0 - 1.0;
-        const double r2 = static_cast<double> (h >> 16) * 65537.0 / 2147483648.0 - 1.0;
-        f *= 1.0 + 0.006 * current.drift[b] * (drift.walk1 * r1 + drift.walk2 * r2);
-    }
-    const double bend = static_cast<double> (whoop.level) * current.whoop[b];
-    if (bend > 0.0 || pitchMod != 0.0f)
-        f *= 1.0 + 0.05 * pitchMod + 0.08 * bend;
+        const int i = first + k;
+        if (scratch.orbitLane[k])
+        {
+            pickLTarget[i] = static_cast<float> (batch.orbitLeft[k]);
+            pickRTarget[i] = static_cast<float> (batch.orbitRight[k]);
+        }
+        if (scratch.muted[k])
+        {
+            a1[i] = a2[i] = y1[i] = y2[i] = inputGain[i] = 0.0f;
+            energyTerm[i] = mutedTerm;
+            continue;
+        }
+        a1[i] = static_cast<float> (batch.a1[k]);
+        a2[i] = static_cast<float> (batch.a2[k]);
+        inputGain[i] = static_cast<float> (static_cast<double> (scratch.levelSum[k]) * drive[i]);
 
-    // Near Nyquist a resonator aliases or goes unstable: mute it until it comes back down.
-    if (! (f < 0.47 * sampleRate))
-    {
-        a1[i] = a2[i] = y1[i] = y2[i] = inputGain[i] = 0.0f;
-        energyTerm[i] = mutedTerm;
-        return;
-    }
-
-    const double decayTime = modeDecayTime (f, current.decay, bandDecayMultiplier (w, logBandDecay),
-                                            current.metalDecay[b], current.airFactor);
-    const double r = modePoleRadius (decayTime, sampleRate);
-    a1[i] = static_cast<float> (2.0 * r * std::cos (2.0 * pi * f / sampleRate));
-    a2[i] = static_cast<float> (-r * r);
-    inputGain[i] = static_cast<float> (static_cast<double> (weightedSum (w, current.level)) * drive[i]);
-
-    const double powerGain = modePowerGain (a1[i], a2[i]);
-    energyTerm[i] = noEnergyTerm;
-    if (powerGain > 0.0)
-    {
-        const double rollOff = f * f / (f * f + 1225.0);
-        const double pl = pickLUse[i], pr = pickRUse[i];
-        const double term = 0.5 * (pl * pl + pr * pr) * powerGain * rollOff * rollOff;
-        energyTerm[i] = term;
-        const double g = inputGain[i];
-        energyAccumulator += g * g * term;
-        const double unitLevelGain = drive[i]; // the weights sum to 1
-        gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
+        const double powerGain = modePowerGain (a1[i], a2[i]);
+        energyTerm[i] = noEnergyTerm;
+        if (powerGain > 0.0)
+        {
+            const double f = batch.frequency[k];
+            const double rollOff = f * f / (f * f + 1225.0);
+            const double pl = pickLUse[i], pr = pickRUse[i];
+            const double term = 0.5 * (pl * pl + pr * pr) * powerGain * rollOff * rollOff;
+            energyTerm[i] = term;
+            const double g = inputGain[i];
+            energyAccumulator += g * g * term;
+            const double unitLevelGain = drive[i]; // the weights sum to 1
+            gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
+        }
     }
 }
 
@@ -367,7 +413,7 @@ void ModeBank::addStoredEnergy (int i) noexcept
     const double term = energyTerm[i];
     if (term >= 0.0)
     {
-        // The same operations as refreshMode on the same values, so the sums agree bit for bit.
+        // The same operations as refreshRange on the same values, so the sums agree bit for bit.
         const double g = inputGain[i];
         energyAccumulator += g * g * term;
         const double unitLevelGain = drive[i];
@@ -401,7 +447,7 @@ bool ModeBank::refreshInputsChanged() noexcept
     return changed;
 }
 
-// Two independent slow walks; each mode hears its own fixed mixture of them (refreshMode).
+// Two independent slow walks; each mode hears its own fixed mixture of them (refreshRange).
 void ModeBank::advanceDrift() noexcept
 {
     constexpr float unit = 1.0f / 4194304.0f; // 2^-22: 23 bits onto [0, 2)
@@ -522,13 +568,17 @@ void ModeBank::sweep() noexcept
         return;
     }
 
-    for (int k = 0; k < slice; ++k)
+    for (int remaining = slice; remaining > 0;)
     {
+        const int length = std::min (remaining, count - sweepPosition);
         if (settled)
-            repeatRefresh (sweepPosition);
+            for (int i = sweepPosition; i < sweepPosition + length; ++i)
+                repeatRefresh (i);
         else
-            refreshMode (sweepPosition);
-        if (++sweepPosition >= count)
+            refreshRange (sweepPosition, length);
+        remaining -= length;
+        sweepPosition += length;
+        if (sweepPosition >= count)
         {
             sweepPosition = 0;
             energySwept = energyAccumulator;

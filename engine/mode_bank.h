@@ -118,8 +118,8 @@ private:
     void copyTable (const ModeTable& table) noexcept;
     void advanceSmoothers() noexcept;
     void refreshAll() noexcept;
-    void refreshMode (int i) noexcept;
-    // What refreshMode would do when nothing it reads has changed since it last ran on mode i.
+    void refreshRange (int first, int n) noexcept;
+    // What refreshRange would do when nothing it reads has changed since it last ran on mode i.
     void repeatRefresh (int i) noexcept;
     void repeatStateCheck (int i) noexcept;
     void addStoredEnergy (int i) noexcept;
@@ -202,6 +202,14 @@ private:
     } lastInputs {};
     int settledModes = 0;
     bool energyFromTerms = false;
+
+    struct RefreshScratch
+    {
+        RefreshBatch batch;
+        float levelSum[RefreshBatch::capacity];
+        bool orbitLane[RefreshBatch::capacity];
+        bool muted[RefreshBatch::capacity];
+    } scratch {};
 
     BandPickups bandPickups[maxBands] {};
 

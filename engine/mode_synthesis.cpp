@@ -13,10 +13,13 @@
 #define HWY_TARGET_INCLUDE "mode_synthesis.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
 
 #include "mode_synthesis.h"
+#include "mode_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 HWY_BEFORE_NAMESPACE();
@@ -158,6 +161,61 @@ void Synthesise (const ModeArrays& m, int count, const float* input, int n, floa
     reduceLanes (bufR, n, sumRight);
 }
 
+// The same formulas as modeDecayTime, modePoleRadius and the refresh's pickups, lane by lane; the
+// vector targets use Highway's exponential, logarithm, sine and cosine (a few ulp in double, so the
+// float coefficients move by at most one ulp now and then) and pow (b, e) as exp (e log b).
+void Refresh (RefreshBatch& b, bool withOrbit)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const int n = std::clamp (b.n, 0, RefreshBatch::capacity);
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    for (int k = 0; k < n; ++k)
+    {
+        const double f = b.frequency[k];
+        const double decayTime = modeDecayTime (f, b.decay, std::exp (b.logBandDecaySum[k]), b.metalDecay[k], b.airFactor);
+        const double r = modePoleRadius (decayTime, b.sampleRate);
+        b.a1[k] = 2.0 * r * std::cos (2.0 * pi * f / b.sampleRate);
+        b.a2[k] = -r * r;
+        if (withOrbit)
+        {
+            b.orbitLeft[k] = std::sin (b.orbitArgument[0][k]) * std::sin (b.orbitArgument[1][k]);
+            b.orbitRight[k] = std::sin (b.orbitArgument[2][k]) * std::sin (b.orbitArgument[3][k]);
+        }
+    }
+#else
+    const hn::ScalableTag<double> d;
+    using VD = hn::Vec<decltype (d)>;
+    const int step = static_cast<int> (hn::Lanes (d));
+    const VD zero = hn::Zero (d), decay = hn::Set (d, b.decay), air = hn::Set (d, b.airFactor);
+    const VD rate = hn::Set (d, b.sampleRate), minusLog1000 = hn::Set (d, -std::log (1000.0));
+    const bool rateValid = b.sampleRate > 0.0;
+    for (int k = 0; k < n; k += step)
+    {
+        const VD f = hn::Load (d, b.frequency + k);
+        const VD multiplier = hn::Exp (d, hn::Load (d, b.logBandDecaySum + k));
+        const VD base = hn::IfThenElse (hn::Lt (f, hn::Set (d, 100.0)), hn::Set (d, 10.0), hn::Div (hn::Set (d, 1000.0), f));
+        const VD exponent = hn::IfThenElse (hn::Lt (f, hn::Set (d, 1000.0)), hn::Set (d, 0.1), air);
+        const VD power = hn::Exp (d, hn::Mul (exponent, hn::Log (d, base)));
+        const VD t60 = hn::Mul (hn::Mul (hn::Mul (multiplier, decay), hn::Load (d, b.metalDecay + k)), power);
+        const VD ratio = hn::Div (hn::Set (d, 10000.0), f);
+        const VD highLimit = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, 0.5), ratio), ratio), ratio);
+        const VD decayTime = hn::IfThenElse (hn::Gt (f, zero), hn::Div (hn::Mul (t60, highLimit), hn::Add (t60, highLimit)), t60);
+        const VD exponentR = hn::Div (minusLog1000, hn::Mul (decayTime, rate));
+        const VD r = rateValid ? hn::IfThenElseZero (hn::Gt (decayTime, zero), hn::Exp (d, exponentR)) : zero;
+        const VD c = hn::Cos (d, hn::Div (hn::Mul (hn::Set (d, 2.0 * pi), f), rate));
+        hn::Store (hn::Mul (hn::Mul (hn::Set (d, 2.0), r), c), d, b.a1 + k);
+        hn::Store (hn::Mul (hn::Neg (r), r), d, b.a2 + k);
+        if (withOrbit)
+        {
+            hn::Store (hn::Mul (hn::Sin (d, hn::Load (d, b.orbitArgument[0] + k)), hn::Sin (d, hn::Load (d, b.orbitArgument[1] + k))),
+                       d, b.orbitLeft + k);
+            hn::Store (hn::Mul (hn::Sin (d, hn::Load (d, b.orbitArgument[2] + k)), hn::Sin (d, hn::Load (d, b.orbitArgument[3] + k))),
+                       d, b.orbitRight + k);
+        }
+    }
+#endif
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace quelvane
 HWY_AFTER_NAMESPACE();
@@ -176,26 +234,26 @@ namespace
     // Widest first.
     const Entry entries[] = {
  #if HWY_TARGETS & HWY_AVX3_DL
-        { HWY_AVX3_DL, { "AVX-512 DL", &N_AVX3_DL::Synthesise } },
+        { HWY_AVX3_DL, { "AVX-512 DL", &N_AVX3_DL::Synthesise, &N_AVX3_DL::Refresh } },
  #endif
  #if HWY_TARGETS & HWY_AVX3
-        { HWY_AVX3, { "AVX-512", &N_AVX3::Synthesise } },
+        { HWY_AVX3, { "AVX-512", &N_AVX3::Synthesise, &N_AVX3::Refresh } },
  #endif
  #if HWY_TARGETS & HWY_AVX2
-        { HWY_AVX2, { "AVX2+FMA", &N_AVX2::Synthesise } },
+        { HWY_AVX2, { "AVX2+FMA", &N_AVX2::Synthesise, &N_AVX2::Refresh } },
  #endif
  #if HWY_TARGETS & HWY_SSE4
-        { HWY_SSE4, { "SSE4", &N_SSE4::Synthesise } },
+        { HWY_SSE4, { "SSE4", &N_SSE4::Synthesise, &N_SSE4::Refresh } },
  #endif
  #if HWY_TARGETS & HWY_SSSE3
-        { HWY_SSSE3, { "SSSE3", &N_SSSE3::Synthesise } },
+        { HWY_SSSE3, { "SSSE3", &N_SSSE3::Synthesise, &N_SSSE3::Refresh } },
  #endif
  #if HWY_TARGETS & HWY_EMU128
-        { 0, { "SSE2", &N_EMU128::Synthesise } },
+        { 0, { "SSE2", &N_EMU128::Synthesise, &N_EMU128::Refresh } },
  #elif HWY_TARGETS & HWY_SCALAR
-        { 0, { "SSE2", &N_SCALAR::Synthesise } },
+        { 0, { "SSE2", &N_SCALAR::Synthesise, &N_SCALAR::Refresh } },
  #else
-        { 0, { "baseline", &HWY_STATIC_DISPATCH (Synthesise) } },
+        { 0, { "baseline", &HWY_STATIC_DISPATCH (Synthesise), &HWY_STATIC_DISPATCH (Refresh) } },
  #endif
     };
 } // namespace
@@ -212,7 +270,7 @@ int supportedSynthesisTargets (SynthesisTarget* out, int capacity) noexcept
 
 SynthesisTarget bestSynthesisTarget() noexcept
 {
-    SynthesisTarget best { nullptr, nullptr };
+    SynthesisTarget best { nullptr, nullptr, nullptr };
     supportedSynthesisTargets (&best, 1);
     return best;
 }

@@ -26,10 +26,32 @@ using SynthesisFunction = void (*) (const ModeArrays& modes, int count, const fl
 
 constexpr int maxSynthesisBlock = 64;
 
+// The transcendental part of refreshing up to 256 modes, in double: from each mode's frequency,
+// summed log band decay and metal decay factor, its filter coefficients; from the orbit's sine
+// arguments, its pickup gains. Lanes are independent; a lane's inputs may be anything finite.
+struct RefreshBatch
+{
+    static constexpr int capacity = 256;
+    int n = 0;
+    double decay = 3.0, airFactor = 0.55, sampleRate = 48000.0;
+    alignas (64) double frequency[capacity];
+    alignas (64) double logBandDecaySum[capacity];
+    alignas (64) double metalDecay[capacity];
+    alignas (64) double orbitArgument[4][capacity]; // left x, left y, right x, right y
+    alignas (64) double a1[capacity];
+    alignas (64) double a2[capacity];
+    alignas (64) double orbitLeft[capacity];
+    alignas (64) double orbitRight[capacity];
+};
+
+// Fills a1, a2 (and, when withOrbit, orbitLeft and orbitRight) for lanes 0..n-1.
+using RefreshFunction = void (*) (RefreshBatch& batch, bool withOrbit);
+
 struct SynthesisTarget
 {
     const char* name;
     SynthesisFunction function;
+    RefreshFunction refresh;
 };
 
 // The kernels compiled into this binary that this CPU can run, widest first; returns how many were

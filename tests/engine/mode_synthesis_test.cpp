@@ -188,6 +188,50 @@ TEST_P (EveryKernel, MatchesTheScalarReferenceApartFromSummationOrder)
     }
 }
 
+// The refresh's exponentials, cosines and sines per kernel against the baseline's standard library
+// calls: a few ulp apart in double, so the float coefficients differ by at most an ulp or two.
+TEST_P (EveryKernel, RefreshMatchesTheBaselineWithinRounding)
+{
+    const auto targets = supportedTargets();
+    const SynthesisTarget baseline = targets.back();
+    std::mt19937 rng (21);
+    const auto table = randomTable (maxModes, rng);
+    BandParams params = randomParams (rng);
+    for (int b = 0; b < maxBands; ++b)
+    {
+        params.water[b] = 0.6f;
+        params.orbit[b] = 0.2f * static_cast<float> (b);
+        params.drift[b] = 0.5f;
+    }
+    for (int i = 0; i < maxModes; i += 3)
+        table->waterA[i] = table->waterB[i] = 0.5f;
+
+    std::unique_ptr<ModeBank> banks[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        banks[k] = std::make_unique<ModeBank>();
+        banks[k]->reset (rate);
+        banks[k]->useSynthesis (k == 0 ? GetParam() : baseline);
+        banks[k]->loadForPrepare (*table);
+        banks[k]->setParams (params);
+        banks[k]->setModulation (0.3f, 0.5f);
+    }
+    const auto close = [] (float a, float b, float scale) { return std::abs (a - b) <= 4.0f * 0x1p-24f * scale; };
+    for (int t = 0; t <= 40; ++t)
+    {
+        for (int i = 0; i < maxModes; ++i)
+        {
+            const auto m = banks[0]->mode (i), r = banks[1]->mode (i);
+            ASSERT_TRUE (close (m.a1, r.a1, 2.0f) && close (m.a2, r.a2, 1.0f) && close (m.pickLTarget, r.pickLTarget, 1.0f)
+                         && close (m.pickRTarget, r.pickRTarget, 1.0f) && m.inputGain == r.inputGain)
+                << "tick " << t << " mode " << i << ": a1 " << m.a1 << " / " << r.a1 << ", a2 " << m.a2 << " / " << r.a2;
+        }
+        EXPECT_NEAR (banks[0]->sweptEnergy(), banks[1]->sweptEnergy(), 1e-5 * banks[1]->sweptEnergy()) << "tick " << t;
+        banks[0]->controlStep();
+        banks[1]->controlStep();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (ModeSynthesis, EveryKernel, ::testing::ValuesIn (supportedTargets()),
                           [] (const ::testing::TestParamInfo<SynthesisTarget>& info) {
                               std::string name;
