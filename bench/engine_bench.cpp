@@ -9,8 +9,9 @@
 #include <hwy/targets.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <thread>
+#include <vector>
 
 using namespace quelvane;
 using namespace quelvane::bench;
@@ -33,6 +34,13 @@ namespace
     }
 
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
+
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+    }
 } // namespace
 
 // CPU seconds per second of audio: program, sample rate, host block; noise at -6 dBFS all along.
@@ -108,7 +116,9 @@ static void BM_EngineIdle (benchmark::State& state)
 BENCHMARK (BM_EngineIdle)->Unit (benchmark::kMicrosecond);
 
 // The slowest 64-sample block (one control tick) from a geometry change through the end of the
-// crossfade, as a fraction of its real-time budget; the worker builds the table meanwhile.
+// crossfade, as a fraction of its real-time budget; the worker builds the table meanwhile. Blocks
+// are timed in this thread's CPU time: a host runs its audio thread at real-time priority, which
+// this shared machine cannot give, and wall time would count the other processes' turns.
 static void BM_WorstBlockAcrossSwap (benchmark::State& state)
 {
     ScopedFlushDenormals noDenormals;
@@ -121,6 +131,7 @@ static void BM_WorstBlockAcrossSwap (benchmark::State& state)
     float outL[block], outR[block];
 
     double worst = 0.0, swapBlock = 0.0, steadyWorst = 0.0;
+    std::vector<double> worstPerSwap; // a preempted block shows in one swap, a slow path in all
     int swaps = 0;
     for (auto _ : state)
     {
@@ -129,14 +140,20 @@ static void BM_WorstBlockAcrossSwap (benchmark::State& state)
         size_t offset = 0;
         const auto timedBlock = [&] (const EngineSettings& s) {
             engine->applySettings (s);
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadCpuSeconds();
             engine->process (input.data() + offset, input.data() + offset, outL, outR, block, nullptr, nullptr);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            const double took = threadCpuSeconds() - start;
             offset = (offset + block) % (input.size() - block);
-            return took.count();
+            return took;
         };
-        for (int i = 0; i < 750; ++i) // one second
-            steadyWorst = std::max (steadyWorst, timedBlock (before));
+        for (int i = 0; i < 750; ++i) // one second; the first blocks after prepare touch cold memory
+        {
+            const double took = timedBlock (before);
+            if (i >= 16)
+                steadyWorst = std::max (steadyWorst, took);
+        }
+        const double worstBefore = worst;
+        worst = 0.0;
         after.geometry[0].sizeScale = sizeScaleFromSize (swaps % 2 == 0 ? 0.6f : 0.4f);
         const auto sequence = engine->appliedTableSequence();
         int blocks = 0;
@@ -154,11 +171,15 @@ static void BM_WorstBlockAcrossSwap (benchmark::State& state)
             worst = std::max (worst, timedBlock (after));
         for (int i = 0; i < 8; ++i)
             worst = std::max (worst, timedBlock (after));
+        worstPerSwap.push_back (worst);
+        worst = std::max (worst, worstBefore);
         ++swaps;
         state.ResumeTiming();
     }
     const double budget = block / rate;
+    std::sort (worstPerSwap.begin(), worstPerSwap.end());
     state.counters["worst_block_budget_fraction"] = worst / budget;
+    state.counters["median_swap_worst_budget_fraction"] = worstPerSwap.empty() ? 0.0 : worstPerSwap[worstPerSwap.size() / 2] / budget;
     state.counters["swap_block_budget_fraction"] = swapBlock / budget;
     state.counters["steady_worst_block_budget_fraction"] = steadyWorst / budget;
     state.counters["swaps"] = swaps;
