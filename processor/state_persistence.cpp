@@ -48,15 +48,20 @@ void convertRetiredDecaySlope (juce::ValueTree& state)
 void QuelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     std::unique_ptr<juce::XmlElement> xml;
+    int program = 0;
+    bool selected = false;
     {
+        // The program is read with the parameters, so a state set meanwhile cannot lend its own.
         const juce::ScopedLock lock (stateLock);
         xml = parameters.copyState().createXml();
+        program = currentProgram.load();
+        selected = programSelected.load();
     }
     if (xml == nullptr)
         return;
 
-    xml->setAttribute (programAttribute, currentProgram.load());
-    xml->setAttribute (programSelectedAttribute, programSelected.load() ? "1" : "0");
+    xml->setAttribute (programAttribute, program);
+    xml->setAttribute (programSelectedAttribute, selected ? "1" : "0");
     copyXmlToBinary (*xml, destData);
 }
 

@@ -18,13 +18,9 @@ namespace
         juce::String message;
     };
 
-    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file, const juce::String& role)
+    std::unique_ptr<juce::AudioFormatReader> openWavStream (std::unique_ptr<juce::InputStream> stream,
+                                                            const juce::File& file, const juce::String& role)
     {
-        if (! file.existsAsFile())
-            throw Failure { role + " file not found: " + file.getFullPathName() };
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            throw Failure { "cannot read " + role + " file: " + file.getFullPathName() };
         std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
         if (reader == nullptr)
             throw Failure { role + " file is not a readable WAV file: " + file.getFullPathName() };
@@ -35,11 +31,26 @@ namespace
         return reader;
     }
 
+    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file, const juce::String& role)
+    {
+        if (! file.existsAsFile())
+            throw Failure { role + " file not found: " + file.getFullPathName() };
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            throw Failure { "cannot read " + role + " file: " + file.getFullPathName() };
+        return openWavStream (std::move (stream), file, role);
+    }
+
     juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
     {
         constexpr juce::int64 maxSamples = static_cast<juce::int64> (1) << 31;
         if (reader.lengthInSamples >= maxSamples)
             throw Failure { "input file is too long" };
+        // A header can promise any length; every frame takes at least a byte of the file, so a
+        // few corrupt bytes cannot ask for gigabytes.
+        const auto fileBytes = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+        if (fileBytes >= 0 && reader.lengthInSamples > fileBytes)
+            throw Failure { "WAV file is shorter than its header says" };
         juce::AudioBuffer<float> buffer (static_cast<int> (reader.numChannels), static_cast<int> (reader.lengthInSamples));
         if (! reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
             throw Failure { "reading the WAV data failed" };
@@ -290,6 +301,22 @@ namespace
             throw Failure { "cannot write output file: " + options.output.getFullPathName() };
     }
 } // namespace
+
+juce::String readWavStream (std::unique_ptr<juce::InputStream> stream, const juce::File& file,
+                            juce::AudioBuffer<float>& samples, double& sampleRate)
+{
+    try
+    {
+        const auto reader = openWavStream (std::move (stream), file, "input");
+        samples = readAll (*reader);
+        sampleRate = reader->sampleRate;
+        return {};
+    }
+    catch (const Failure& failure)
+    {
+        return failure.message;
+    }
+}
 
 juce::String renderOffline (const Options& options, const std::function<void (double)>& progress)
 {

@@ -12,6 +12,53 @@ namespace
         return text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY");
     }
 
+    // The framework's reader loops forever on a processing instruction followed by text inside an
+    // element ("<a><?p?>b</a>"). Saved states and presets carry none but the leading declaration.
+    bool hasProcessingInstructionAfterStart (const juce::String& text)
+    {
+        auto body = text.trimStart();
+        if (body.startsWithChar (0xfeff))
+            body = body.substring (1).trimStart();
+
+        int searchFrom = 0;
+        if (body.startsWith ("<?"))
+        {
+            const int declarationEnd = body.indexOf (2, "?>");
+            if (declarationEnd < 0)
+                return true;
+            searchFrom = declarationEnd + 2;
+        }
+        return body.indexOf (searchFrom, "<?") >= 0;
+    }
+
+    bool isRefusedText (const juce::String& text)
+    {
+        return declaresDoctypeOrEntity (text) || hasProcessingInstructionAfterStart (text)
+               || ! vexo_ui::xmlShapeIsReasonable (text);
+    }
+
+    // The framework's number reader overflows an int on an exponent of ten or more digits (undefined
+    // behaviour); no finite double needs more than four.
+    bool exponentIsShort (const juce::String& trimmed)
+    {
+        auto p = trimmed.getCharPointer();
+        if (*p == '+' || *p == '-')
+            ++p;
+        while (p.isDigit() || *p == '.')
+            ++p;
+        if (*p != 'e' && *p != 'E')
+            return true;
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        while (*p == '0')
+            ++p;
+        for (int digits = 0; p.isDigit(); ++p)
+            if (++digits > 4)
+                return false;
+        return true;
+    }
+
     bool isFiniteNumber (const juce::var& value)
     {
         if (value.isInt() || value.isInt64() || value.isDouble())
@@ -19,7 +66,7 @@ namespace
         if (value.isString())
         {
             const auto trimmed = value.toString().trim();
-            return trimmed.isEmpty() || std::isfinite (trimmed.getDoubleValue());
+            return trimmed.isEmpty() || (exponentIsShort (trimmed) && std::isfinite (trimmed.getDoubleValue()));
         }
         return true;
     }
@@ -90,8 +137,11 @@ std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeIn
         const auto length = juce::jmin (stored, static_cast<juce::int64> (sizeInBytes - 8));
         if (length > 0)
         {
+            // The framework's reader steps past the end of text that is not valid UTF-8.
+            if (! juce::CharPointer_UTF8::isValidString (bytes + 8, static_cast<int> (length)))
+                return nullptr;
             const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (length));
-            if (declaresDoctypeOrEntity (text) || ! xmlShapeIsReasonable (text))
+            if (isRefusedText (text))
                 return nullptr;
         }
     }
@@ -110,7 +160,7 @@ std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text
 {
     if (text.isEmpty() || text.length() > maxChars)
         return nullptr;
-    if (declaresDoctypeOrEntity (text) || ! xmlShapeIsReasonable (text))
+    if (isRefusedText (text))
         return nullptr;
     return juce::parseXML (text);
 }

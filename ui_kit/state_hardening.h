@@ -11,15 +11,17 @@ namespace vexo_ui
 // Every state or preset text passes through these before it may touch the parameters.
 
 // Host state block (the framework's binary envelope) to XML, or nothing when it is too large,
-// truncated, not an envelope, declares a DOCTYPE or ENTITY, does not parse, or holds a
-// non-finite number.
+// truncated, not an envelope, not UTF-8, declares a DOCTYPE or ENTITY, holds a processing
+// instruction other than a leading declaration, does not parse, or holds a non-finite number.
 std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeInBytes, int maxBytes);
 
 // XML text to an element, or nothing when empty, longer than maxChars code points, declaring a
-// DOCTYPE or ENTITY, or malformed.
+// DOCTYPE or ENTITY, holding a processing instruction other than a leading declaration, or
+// malformed.
 std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text, int maxChars);
 
-// True when every number in the tree, and every text that reads as one, is finite.
+// True when every number in the tree, and every text that reads as one, is finite and has an
+// exponent of at most four digits.
 bool stateTreeAllFinite (const juce::ValueTree& tree);
 
 // The framework's XML reader and its tree conversion recurse once per nesting level, so a deeply

@@ -106,6 +106,59 @@ bool isNewerSuffix (const std::string& latest, const std::string& installed)
     return isGreaterAsBytes (latest, installed);
 }
 
+constexpr int maxJsonDepth = 32;
+constexpr int maxNumberDigits = 18;
+constexpr int maxExponentDigits = 9;
+
+// The framework's JSON reader recurses once per nesting level (deep bodies exhaust the stack) and
+// overflows its integers on longer digit runs (undefined behaviour). A real answer is one flat
+// object with short numbers, so anything else is refused before it is parsed.
+bool jsonShapeIsReasonable (const juce::String& text)
+{
+    int depth = 0;
+    int digits = 0;
+    bool inExponent = false;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+
+            continue;
+        }
+
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > (inExponent ? maxExponentDigits : maxNumberDigits))
+                return false;
+
+            continue;
+        }
+
+        inExponent = c == 'e' || c == 'E' || (inExponent && digits == 0 && (c == '+' || c == '-'));
+        digits = 0;
+
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if ((c == '{' || c == '[') && ++depth > maxJsonDepth)
+            return false;
+        else if (c == '}' || c == ']')
+            --depth;
+    }
+
+    return true;
+}
+
 // The "latest" member of a JSON object as text; empty when the body is anything else.
 juce::String latestVersionIn (const std::vector<char>& body)
 {
@@ -118,6 +171,9 @@ juce::String latestVersionIn (const std::vector<char>& body)
     const auto first = text.trimStart();
 
     if (! (first.startsWithChar ('{') || first.startsWithChar ('[')))
+        return {};
+
+    if (! jsonShapeIsReasonable (text))
         return {};
 
     juce::var parsed;
@@ -284,12 +340,17 @@ std::optional<UpdateChecker::CheckResult> UpdateChecker::askEndpoint (juce::WebI
         body.insert (body.end(), chunk.data(), chunk.data() + bytesRead);
     }
 
+    return resultFromBody (body, installed);
+}
+
+UpdateChecker::CheckResult UpdateChecker::resultFromBody (const std::vector<char>& body, const juce::String& installed)
+{
     const auto latest = latestVersionIn (body);
 
     if (latest.isEmpty())
-        return failed;
+        return { checkFailed, {} };
 
-    return CheckResult { isNewerVersion (latest, installed) ? updateAvailable : upToDate, latest };
+    return { isNewerVersion (latest, installed) ? updateAvailable : upToDate, latest };
 }
 
 } // namespace quelvane

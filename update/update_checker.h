@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 namespace quelvane
 {
@@ -51,6 +52,10 @@ public:
     void cancelAndWait();
 
     const juce::URL& getEndpoint() const noexcept { return endpoint; }
+
+    // What a whole response body says against the installed version: upToDate or updateAvailable
+    // with the version it names, or checkFailed when it names none.
+    static CheckResult resultFromBody (const std::vector<char>& body, const juce::String& installed);
 
 private:
     void run() override;

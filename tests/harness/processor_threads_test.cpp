@@ -1,0 +1,284 @@
+// The processor where threads meet, built under a sanitizer: the audio thread against the mode-table
+// worker, parameter and program changes, state saved and loaded from elsewhere, and the update
+// checker's own thread. Each test checks its outcome too, so it also fails without a sanitizer.
+#include "quelvane_processor.h"
+#include "update_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace
+{
+
+using quelvane::QuelvaneProcessor;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+void setNormalised (QuelvaneProcessor& processor, const juce::String& id, float value)
+{
+    processor.parameters.getParameter (id)->setValueNotifyingHost (value);
+}
+
+// Sidechain on and MIDI in, so the motions and controllers are part of every block.
+std::unique_ptr<QuelvaneProcessor> preparedProcessor()
+{
+    auto processor = std::make_unique<QuelvaneProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor->setBusesLayout (layout));
+    setNormalised (*processor, "sc_on", 1.0f);
+    setNormalised (*processor, "midi_on", 1.0f);
+    processor->setRateAndBufferSizeDetails (rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    return processor;
+}
+
+// An audio thread that runs until told to stop and reports whether every output sample was finite.
+class AudioThread
+{
+public:
+    explicit AudioThread (QuelvaneProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        keepRunning.store (false);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int blocks() const { return blocksDone.load(); }
+    bool allFinite() const { return finite.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        std::minstd_rand random (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        while (keepRunning.load())
+        {
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, noise (random));
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, static_cast<int> (random() % 16384)), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, static_cast<int> (random() % 128)), 17);
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        finite.store (false);
+            ++blocksDone;
+        }
+    }
+
+    QuelvaneProcessor& processor;
+    std::atomic<bool> keepRunning { true };
+    std::atomic<bool> finite { true };
+    std::atomic<int> blocksDone { 0 };
+    std::thread thread;
+};
+
+void waitForBlocks (const AudioThread& audio, int count)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 600000;
+    while (audio.blocks() < count && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+TEST (ProcessorThreads, GeometryChangesSwapWorkerTablesWhileAudioRuns)
+{
+    auto processor = preparedProcessor();
+    const auto firstSequence = processor->engine.appliedTableSequence();
+    AudioThread audio (*processor);
+
+    // Each plate size change asks the worker for a new table; the audio thread picks it up.
+    for (int change = 0; change < 8; ++change)
+    {
+        const int seen = audio.blocks();
+        setNormalised (*processor, "band" + juce::String (change % 4 + 1) + "Size", 0.2f + 0.07f * static_cast<float> (change));
+        waitForBlocks (audio, seen + 40);
+    }
+    audio.stop();
+
+    EXPECT_TRUE (audio.allFinite());
+    EXPECT_GT (processor->engine.appliedTableSequence(), firstSequence);
+}
+
+TEST (ProcessorThreads, ParametersFromAnotherThreadWhileAudioRuns)
+{
+    auto processor = preparedProcessor();
+    AudioThread audio (*processor);
+
+    std::minstd_rand random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const auto& parameters = processor->getParameters();
+    for (int round = 0; round < 400; ++round)
+    {
+        parameters[static_cast<int> (random() % static_cast<unsigned> (parameters.size()))]->setValueNotifyingHost (unit (random));
+        if (round % 50 == 0)
+            waitForBlocks (audio, audio.blocks() + 2);
+    }
+    waitForBlocks (audio, audio.blocks() + 4);
+    audio.stop();
+    EXPECT_TRUE (audio.allFinite());
+}
+
+TEST (ProcessorThreads, StateSavedAndLoadedFromAnotherThreadWhileAudioRuns)
+{
+    auto processor = preparedProcessor();
+    processor->setCurrentProgram (3);
+    juce::MemoryBlock third;
+    processor->getStateInformation (third);
+    processor->setCurrentProgram (9);
+    juce::MemoryBlock ninth;
+    processor->getStateInformation (ninth);
+    ASSERT_NE (third, ninth);
+
+    AudioThread audio (*processor);
+    std::thread other ([&]
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            const auto& state = (i % 2 == 0) ? third : ninth;
+            processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            EXPECT_EQ (saved, state);
+        }
+    });
+    // Meanwhile the message thread saves too, as a host's autosave would.
+    for (int i = 0; i < 30; ++i)
+    {
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        EXPECT_TRUE (saved == third || saved == ninth);
+    }
+    other.join();
+    waitForBlocks (audio, audio.blocks() + 4);
+    audio.stop();
+
+    EXPECT_TRUE (audio.allFinite());
+    EXPECT_EQ (processor->getCurrentProgram(), 9);
+}
+
+TEST (ProcessorThreads, ProgramsSwitchWhileAudioRuns)
+{
+    auto processor = preparedProcessor();
+    AudioThread audio (*processor);
+    for (int i = 0; i < QuelvaneProcessor::programCount; ++i)
+    {
+        const int seen = audio.blocks();
+        processor->setCurrentProgram (i);
+        waitForBlocks (audio, seen + 3);
+    }
+    audio.stop();
+
+    EXPECT_TRUE (audio.allFinite());
+    EXPECT_EQ (processor->getCurrentProgram(), QuelvaneProcessor::programCount - 1);
+}
+
+// A loopback server that answers one request with the given body, for the checker's thread to read
+// while the test thread polls the result.
+class OneAnswerServer
+{
+public:
+    explicit OneAnswerServer (juce::String bodyToSend) : body (std::move (bodyToSend))
+    {
+        EXPECT_TRUE (listener.createListener (0, "127.0.0.1"));
+        thread = std::thread ([this]
+        {
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            if (client == nullptr)
+                return;
+            char request[2048];
+            client->waitUntilReady (true, 5000);
+            juce::ignoreUnused (client->read (request, sizeof (request), false));
+            const auto response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
+            client->write (response.toRawUTF8(), static_cast<int> (response.getNumBytesAsUTF8()));
+            client->waitUntilReady (true, 2000);
+        });
+    }
+
+    ~OneAnswerServer()
+    {
+        listener.close();
+        thread.join();
+    }
+
+    juce::URL url() const { return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/latest.json"); }
+
+private:
+    juce::String body;
+    juce::StreamingSocket listener;
+    std::thread thread;
+};
+
+TEST (ProcessorThreads, UpdateCheckerThreadHandsItsResultOver)
+{
+    OneAnswerServer server ("{\"latest\":\"9.0.0\"}");
+    quelvane::UpdateChecker checker (server.url());
+    checker.startCheck ("1.0.2");
+
+    auto result = checker.getResult();
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (result.status == quelvane::UpdateChecker::checking && juce::Time::getMillisecondCounter() < deadline)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        result = checker.getResult();
+    }
+    EXPECT_EQ (result.status, quelvane::UpdateChecker::updateAvailable);
+    EXPECT_EQ (result.latestVersion, "9.0.0");
+}
+
+TEST (ProcessorThreads, UpdateCheckCancelledInFlightWhileAudioRuns)
+{
+    // A server that accepts and never answers keeps the request in flight until it is cancelled.
+    juce::StreamingSocket silent;
+    ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));
+    std::atomic<bool> connected { false };
+    std::unique_ptr<juce::StreamingSocket> accepted;
+    std::thread acceptor ([&]
+    {
+        accepted.reset (silent.waitForNextConnection());
+        connected.store (accepted != nullptr);
+    });
+
+    auto processor = preparedProcessor();
+    AudioThread audio (*processor);
+    // The processor's own checker asks the harness's closed endpoint and fails on its own.
+    processor->updateChecker.startCheck ("1.0.2");
+
+    quelvane::UpdateChecker inFlight (juce::URL ("http://127.0.0.1:" + juce::String (silent.getBoundPort()) + "/latest.json"));
+    inFlight.startCheck ("1.0.2");
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (! connected.load() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (connected.load());
+
+    inFlight.cancelAndWait();
+    EXPECT_FALSE (inFlight.isThreadRunning());
+    // A cancelled check leaves the result as it was.
+    EXPECT_EQ (inFlight.getResult().status, quelvane::UpdateChecker::checking);
+
+    waitForBlocks (audio, audio.blocks() + 10);
+    audio.stop();
+    EXPECT_TRUE (audio.allFinite());
+    processor.reset();
+
+    silent.close();
+    acceptor.join();
+}
+
+} // namespace
