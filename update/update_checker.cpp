@@ -125,6 +125,18 @@ bool jsonShapeIsReasonable (const juce::String& text)
     {
         const auto c = *p;
 
+        // Digits count inside strings too: the reader takes "-" followed by a string as a number.
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > (inExponent ? maxExponentDigits : maxNumberDigits))
+                return false;
+
+            continue;
+        }
+
+        inExponent = c == 'e' || c == 'E' || (inExponent && digits == 0 && (c == '+' || c == '-'));
+        digits = 0;
+
         if (quote != 0)
         {
             if (escaped)
@@ -136,17 +148,6 @@ bool jsonShapeIsReasonable (const juce::String& text)
 
             continue;
         }
-
-        if (c >= '0' && c <= '9')
-        {
-            if (++digits > (inExponent ? maxExponentDigits : maxNumberDigits))
-                return false;
-
-            continue;
-        }
-
-        inExponent = c == 'e' || c == 'E' || (inExponent && digits == 0 && (c == '+' || c == '-'));
-        digits = 0;
 
         if (c == '"' || c == '\'')
             quote = c;
