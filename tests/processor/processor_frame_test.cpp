@@ -1,55 +1,14 @@
 #include "midi_controllers.h"
 #include "processor_test_support.h"
+#include "realtime_trap.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <chrono>
+#include <thread>
 
 using namespace quelvane;
 using namespace quelvane::testing;
-
-// Counts heap allocations made on the thread that armed the counter.
-namespace
-{
-    thread_local bool countAllocations = false;
-    std::atomic<int> allocationCount { 0 };
-
-    struct AllocationCounter
-    {
-        AllocationCounter() { allocationCount = 0; countAllocations = true; }
-        ~AllocationCounter() { countAllocations = false; }
-        int count() const { return allocationCount.load(); }
-    };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-
-// The nothrow forms must pair with the replaced ones (the standard library's temporary buffers use them).
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return ::operator new (size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 TEST (ProcessorFrame, FixedAnswers)
 {
@@ -200,6 +159,8 @@ TEST (ProcessorFrame, SnapshotFallsBackToDefaultsAndFoldsMuteSolo)
 
 TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
 {
+    if (! RealtimeTrap::available())
+        GTEST_SKIP() << "sanitizer builds keep their own interceptors";
     QuelvaneProcessor processor;
     ASSERT_TRUE (processor.setBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(),
                                                      juce::AudioChannelSet::stereo())));
@@ -213,17 +174,41 @@ TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 7);
     juce::Random random (7);
 
-    for (int block = 0; block < 200; ++block)
+    // Message-thread events between blocks; each must be followed by a table swap on the audio thread.
+    const auto sequenceBefore = processor.engine.appliedTableSequence();
+    int swapsSeen = 0;
+    bool wasCrossfading = false;
+    for (int block = 0; block < 600; ++block)
     {
+        if (block == 0)
+            processor.prepareToPlay (48000.0, 512); // the first block after a fresh prepare is trapped too
+        if (block == 100)
+            setPlain (processor, "band1Size", 0.8f); // a geometry change: a new mode table
+        if (block == 300)
+            processor.setCurrentProgram (5);
+        if (block > 0 && block % 20 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2)); // lets the worker deliver its table
+
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < 512; ++i)
                 buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-        if (block == 100)
-            setPlain (processor, "band1Size", 0.8f); // a geometry change mid-stream
-        AllocationCounter counter;
-        processor.processBlock (buffer, midi);
-        ASSERT_EQ (counter.count(), 0) << "block " << block;
+        RealtimeCounts counts;
+        std::string report;
+        {
+            RealtimeTrap trap;
+            processor.processBlock (buffer, midi);
+            counts = trap.counts();
+            report = counts.allocations + counts.locks > 0 ? trap.report() : std::string();
+        }
+        ASSERT_EQ (counts.allocations, 0) << "block " << block << "\n" << report;
+        ASSERT_EQ (counts.locks, 0) << "block " << block << "\n" << report;
+
+        const bool crossfading = processor.engine.crossfading();
+        swapsSeen += crossfading && ! wasCrossfading ? 1 : 0;
+        wasCrossfading = crossfading;
     }
+    EXPECT_GE (swapsSeen, 2) << "a geometry change and a program change each swap tables";
+    EXPECT_NE (processor.engine.appliedTableSequence(), sequenceBefore);
 }
 
 TEST (ProcessorFrame, SpectrumFramesAreHandedOverWhole)

@@ -1,0 +1,461 @@
+#include "hosted_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+using namespace quelvane::validation;
+using quelvane::testing::RealtimeTrap;
+
+namespace
+{
+    constexpr double tailSeconds = 109.02115269756446;
+
+    class HostedPlugin : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        Format format() const { return GetParam(); }
+
+        static void randomise (const std::map<juce::String, juce::AudioProcessorParameter*>& parameters, juce::Random& random)
+        {
+            for (const auto& [id, p] : parameters)
+                p->setValue (random.nextFloat());
+        }
+
+        static juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+        {
+            juce::MemoryBlock block;
+            plugin.getStateInformation (block);
+            return block;
+        }
+    };
+
+    // The plug-in's block path, its framework wrapper included, allocates nothing: the LV2 host adds
+    // nothing of its own, so there every allocation would be the plug-in's. The framework's VST3 host
+    // allocates in its own processAudio each block, so there the count is only reported. Both wrappers
+    // take the processor's callback lock once a block; the processor itself is trapped in-process by
+    // the processor tests.
+    void expectNoAllocationThroughTheHost (const Rig& rig)
+    {
+        if (rig.format == Format::lv2)
+            EXPECT_EQ (rig.totalAllocations, 0) << rig.firstAllocationReport;
+        std::cout << "[ trap     ] " << formatName (rig.format) << ": " << rig.totalAllocations << " allocations, "
+                  << rig.totalLocks << " locks in " << rig.blocks << " blocks" << std::endl;
+    }
+
+    std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
+} // namespace
+
+TEST_P (HostedPlugin, AnswersLikeThePlugIn)
+{
+    const auto description = describe (format());
+    EXPECT_EQ (description.name, "Quelvane");
+    EXPECT_EQ (description.manufacturerName, "Vexo Audio");
+    EXPECT_FALSE (description.isInstrument);
+
+    auto plugin = instantiate (format(), 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getName(), "Quelvane");
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+    // VST3 carries the tail in samples at the running rate; LV2 has no way to report one.
+    if (format() == Format::vst3)
+        EXPECT_NEAR (plugin->getTailLengthSeconds(), tailSeconds, 0.5 / 48000.0);
+
+    // The host adds its own (bypass, program, MIDI-controller) parameters; the plug-in's 99 are all there
+    // under their IDs, with their names.
+    const auto parameters = realParameters (format(), *plugin);
+    ASSERT_EQ (expectedParameters().size(), 99u);
+    EXPECT_EQ (parameters.size(), 99u);
+    for (const auto& expected : expectedParameters())
+        if (auto it = parameters.find (expected.id); it != parameters.end())
+            EXPECT_EQ (it->second->getName (100), expected.name) << expected.id;
+
+    std::cout << "[ figures  ] " << formatName (format()) << ": " << plugin->getParameters().size()
+              << " host parameters, " << plugin->getNumPrograms() << " programs" << std::endl;
+}
+
+TEST_P (HostedPlugin, SurvivesRepeatedInstantiation)
+{
+    constexpr int instances = 50;
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    int created = 0;
+    for (int i = 0; i < instances; ++i)
+    {
+        auto plugin = instantiate (format(), rates[i % 3], 256);
+        Rig rig (*plugin, format());
+        rig.prepare (rates[i % 3], 256);
+        // Every fifth one is destroyed without processing, or while still prepared.
+        if (i % 5 != 0)
+            ASSERT_EQ (rig.process (256, Signal::noise), "") << "instance " << i;
+        if (i % 2 == 0)
+            plugin->releaseResources();
+        ++created;
+    }
+    EXPECT_EQ (created, instances);
+    std::cout << "[ figures  ] " << formatName (format()) << ": " << created << " instances created and destroyed" << std::endl;
+}
+
+TEST_P (HostedPlugin, EveryRateAndBlockSize)
+{
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    const int blockSizes[] = { 1, 17, 64, 256, 1024, 4096 };
+    auto plugin = instantiate (format(), 44100.0, 512);
+    Rig rig (*plugin, format());
+    int preparations = 0;
+    for (const double rate : rates)
+        for (const int block : blockSizes)
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, blocks of " + std::to_string (block));
+            rig.prepare (rate, block);
+            ++preparations;
+            // Single samples only briefly: the point is the per-call path, not the duration.
+            const int samples = block == 1 ? 300 : juce::jmax (3 * block, static_cast<int> (rate * 0.05));
+            ASSERT_EQ (rig.run (samples, block, Signal::noise), "");
+            ASSERT_GT (rig.lastPeak(), 0.0f);
+        }
+
+    expectNoAllocationThroughTheHost (rig);
+    std::cout << "[ figures  ] " << formatName (format()) << ": " << preparations << " preparations, " << rig.blocks
+              << " blocks" << std::endl;
+}
+
+// Both formats promise hosts a maximum block; a block beyond it overruns the framework wrappers'
+// buffers (VST3: heap write past the scratch buffer; see the report). Run by hand with
+// --gtest_also_run_disabled_tests.
+TEST_P (HostedPlugin, DISABLED_BlockLargerThanPrepared)
+{
+    auto plugin = instantiate (format(), 48000.0, 256);
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 256);
+    ASSERT_EQ (rig.process (1024, Signal::noise), "");
+    ASSERT_EQ (rig.process (4096, Signal::noise), "");
+}
+
+TEST_P (HostedPlugin, HostileInputStaysFiniteBoundedAndDiesAway)
+{
+    auto plugin = instantiate (format(), 48000.0, 512);
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 4096);
+
+    ASSERT_EQ (rig.run (24000, 512, Signal::silence), "");
+    EXPECT_EQ (rig.lastPeak(), 0.0f) << "silence in, silence out";
+
+    struct Step
+    {
+        Signal signal;
+        double seconds;
+        const char* name;
+    };
+    const Step steps[] = { { Signal::noise, 1.0, "full-scale noise" }, { Signal::dc, 0.5, "DC" },
+                           { Signal::nan, 0.25, "NaN" },               { Signal::noise, 0.25, "noise after NaN" },
+                           { Signal::infinity, 0.25, "infinity" },     { Signal::dc, 0.25, "DC after infinity" } };
+    for (const auto& step : steps)
+    {
+        ASSERT_EQ (rig.run (static_cast<int> (48000.0 * step.seconds), 512, step.signal), "") << step.name;
+        if (step.signal == Signal::noise || step.signal == Signal::dc)
+            EXPECT_GT (rig.lastPeak(), 0.01f) << step.name << ": the plug-in went quiet for good";
+    }
+
+    // Silence again after enough silence.
+    int silentBlocks = 0;
+    const int maxBlocks = static_cast<int> (48000.0 * 30.0 / 4096);
+    int blocks = 0;
+    for (; blocks < maxBlocks && silentBlocks < 4; ++blocks)
+    {
+        ASSERT_EQ (rig.process (4096, Signal::silence), "");
+        silentBlocks = rig.lastPeak() < 1.0e-5f ? silentBlocks + 1 : 0;
+    }
+    EXPECT_EQ (silentBlocks, 4) << "peak still " << rig.lastPeak();
+    expectNoAllocationThroughTheHost (rig);
+    std::cout << "[ figures  ] " << formatName (format()) << ": below -100 dBFS after " << blocks * 4096 / 48000.0
+              << " s of silence" << std::endl;
+}
+
+TEST_P (HostedPlugin, AutomationEveryThirtyTwoSamples)
+{
+    auto plugin = instantiate (format(), 48000.0, 512);
+    const auto parameters = realParameters (format(), *plugin);
+    ASSERT_EQ (parameters.size(), 99u);
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 512);
+    juce::Random random (0xA070);
+    constexpr int subBlocks = 1500;
+    for (int i = 0; i < subBlocks; ++i)
+    {
+        randomise (parameters, random);
+        ASSERT_EQ (rig.process (32, Signal::noise), "") << "sub-block " << i;
+    }
+    expectNoAllocationThroughTheHost (rig);
+}
+
+TEST_P (HostedPlugin, StateRoundTripGivesBackTheSameBytes)
+{
+    juce::Random random (0x57A7E);
+    auto first = instantiate (format());
+    Rig rig (*first, format());
+    rig.prepare (48000.0, 512);
+    randomise (realParameters (format(), *first), random);
+    ASSERT_EQ (rig.process (512, Signal::noise), ""); // the host hands changes over with the next block
+    first->setCurrentProgram (0);
+    const auto saved = stateOf (*first);
+    ASSERT_GT (saved.getSize(), 100u);
+    EXPECT_EQ (stateOf (*first), saved);
+
+    auto second = instantiate (format());
+    second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (stateOf (*second), saved);
+
+    const auto a = realParameters (format(), *first);
+}
+
+namespace
+{
+    template <typename Done>
+    void dispatchUntil (Done&& done)
+    {
+        while (! done())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    // Runs blocks on a thread of its own, the audio thread, until told to stop or the count is done.
+    struct AudioThread
+    {
+        AudioThread (Rig& r, int blockCount) : rig (r)
+        {
+            thread = std::thread ([this, blockCount]
+            {
+                for (int i = 0; i < blockCount && fault.empty(); ++i)
+                    fault = rig.process (256, i % 8 == 0 ? Signal::silence : Signal::noise);
+                done = true;
+            });
+        }
+        ~AudioThread() { join(); }
+        void join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        Rig& rig;
+        std::string fault;
+        std::atomic<bool> done { false };
+        std::thread thread;
+    };
+} // namespace
+
+TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
+{
+    juce::Random random (0xB6);
+    auto plugin = instantiate (format());
+    const auto parameters = realParameters (format(), *plugin);
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 256);
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < 6; ++i)
+    {
+        randomise (parameters, random);
+        ASSERT_EQ (rig.process (256, Signal::noise), "");
+        states.push_back (stateOf (*plugin));
+    }
+
+    int loads = 0;
+    {
+        AudioThread audio (rig, 400);
+        std::thread loader ([&]
+        {
+            while (! audio.done)
+            {
+                const auto& s = states[static_cast<size_t> (loads % 6)];
+                plugin->setStateInformation (s.getData(), static_cast<int> (s.getSize()));
+                ++loads;
+            }
+        });
+        dispatchUntil ([&] { return audio.done.load(); });
+        loader.join();
+        audio.join();
+        EXPECT_EQ (audio.fault, "");
+    }
+    EXPECT_GT (loads, 6);
+
+    // Still whole afterwards: a state set now reads back unchanged.
+    plugin->setStateInformation (states[3].getData(), static_cast<int> (states[3].getSize()));
+    EXPECT_EQ (stateOf (*plugin), states[3]);
+    std::cout << "[ figures  ] " << formatName (format()) << ": " << loads << " states set during 400 blocks" << std::endl;
+}
+
+TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
+{
+    auto plugin = instantiate (format());
+    const auto parameters = realParameters (format(), *plugin);
+    ASSERT_EQ (parameters.size(), 99u);
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 256);
+    long changes = 0;
+    {
+        AudioThread audio (rig, 500);
+        std::thread changer ([&]
+        {
+            juce::Random random (0xC4);
+            while (! audio.done)
+            {
+                randomise (parameters, random);
+                changes += static_cast<long> (parameters.size());
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+        dispatchUntil ([&] { return audio.done.load(); });
+        changer.join();
+        audio.join();
+        EXPECT_EQ (audio.fault, "");
+    }
+    EXPECT_EQ (rig.blocks, 500);
+    EXPECT_GT (changes, 99);
+}
+
+TEST_P (HostedPlugin, ProgramSwitchingWhileProcessing)
+{
+    auto plugin = instantiate (format());
+    const int programs = plugin->getNumPrograms();
+    if (format() == Format::vst3)
+        ASSERT_EQ (programs, 23);
+    if (programs < 2)
+        GTEST_SKIP() << formatName (format()) << " host offers " << programs << " programs";
+
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 256);
+    {
+        AudioThread audio (rig, 600);
+        for (int i = 0; ! audio.done; ++i)
+        {
+            plugin->setCurrentProgram (i % programs);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+        audio.join();
+        EXPECT_EQ (audio.fault, "");
+    }
+
+    // Between blocks, from this (the message) thread: each program is taken up.
+    for (int p = programs - 1; p >= 0; --p)
+    {
+        plugin->setCurrentProgram (p);
+        ASSERT_EQ (rig.process (256, Signal::noise), "") << "program " << p;
+        EXPECT_EQ (plugin->getCurrentProgram(), p);
+    }
+}
+
+TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out, sidechain;
+        bool supported;
+    };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), Set::disabled(), true }, { Set::mono(), Set::mono(), Set::disabled(), true },
+        { Set::mono(), Set::stereo(), Set::disabled(), true },   { Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), Set::mono(), true },         { Set::mono(), Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), Set::disabled(), false },  { Set::quadraphonic(), Set::quadraphonic(), Set::disabled(), false },
+    };
+
+    auto plugin = instantiate (format());
+    const auto parameters = realParameters (format(), *plugin);
+    ASSERT_GE (plugin->getBusCount (true), 1);
+    const bool hasSidechainBus = plugin->getBusCount (true) >= 2;
+    int offered = 0;
+    std::string offeredList;
+    for (const auto& c : cases)
+    {
+        const auto label = c.in.getDescription() + " / " + c.out.getDescription() + " / sidechain " + c.sidechain.getDescription();
+        SCOPED_TRACE (label.toStdString());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        if (hasSidechainBus)
+            layout.inputBuses.add (c.sidechain);
+        else if (! c.sidechain.isDisabled())
+            continue;
+        // LV2 hosts must connect every port, so there every bus stays on (see instantiate()).
+        if (format() == Format::lv2 && c.sidechain.isDisabled())
+            continue;
+
+        plugin->releaseResources();
+        const bool accepted = plugin->setBusesLayout (layout);
+        if (! c.supported)
+        {
+            EXPECT_FALSE (accepted);
+            continue;
+        }
+        // VST3 offers every supported arrangement; LV2 ports are fixed, so the host offers what the bundle declares.
+        if (format() == Format::vst3)
+            EXPECT_TRUE (accepted);
+        if (! accepted)
+            continue;
+        ++offered;
+        offeredList += " [" + label.toStdString() + "]";
+        Rig rig (*plugin, format());
+        for (const float sidechainOn : { 0.0f, 1.0f })
+        {
+            parameters.at ("sc_on")->setValue (sidechainOn);
+            rig.prepare (48000.0, 256);
+            ASSERT_EQ (rig.run (12000, 256, Signal::noise), "") << "sc_on " << sidechainOn;
+            EXPECT_GT (rig.lastPeak(), 0.0f);
+        }
+    }
+    EXPECT_GE (offered, 1);
+    std::cout << "[ figures  ] " << formatName (format()) << " layouts processed:" << offeredList << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
+
+// The trap sees what it is meant to see, and only on the armed thread.
+TEST (RealtimeTrapSelfCheck, CountsAllocationsAndLocksOnTheArmedThreadOnly)
+{
+    ASSERT_TRUE (RealtimeTrap::available());
+    std::atomic<int> stage { 0 };
+    std::thread other ([&]
+    {
+        while (stage.load() == 0)
+            std::this_thread::yield();
+        auto q = std::make_unique<double> (1.0);
+        std::mutex m;
+        m.lock();
+        m.unlock();
+        stage = 2;
+    });
+
+    std::mutex mutex;
+    juce::CriticalSection section;
+    RealtimeCounts before, after;
+    {
+        RealtimeTrap trap;
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        before = trap.counts();
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            const juce::ScopedLock scoped (section);
+            auto p = std::make_unique<int[]> (16);
+            struct alignas (64) Wide
+            {
+                float v[16];
+            };
+            auto wide = std::make_unique<Wide>(); // the aligned form
+            static void* volatile escape = nullptr; // keeps the compiler from eliding either allocation
+            escape = p.get();
+            escape = wide.get();
+        }
+        after = trap.counts();
+    }
+    other.join();
+    EXPECT_EQ (before.allocations, 0);
+    EXPECT_EQ (before.locks, 0);
+    EXPECT_EQ (after.allocations, 2);
+    EXPECT_EQ (after.locks, 2);
+}
