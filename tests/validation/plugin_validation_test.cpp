@@ -125,11 +125,12 @@ TEST_P (HostedPlugin, EveryRateAndBlockSize)
               << " blocks" << std::endl;
 }
 
-// Both formats promise hosts a maximum block; a block beyond it overruns the framework wrappers'
-// buffers (VST3: heap write past the scratch buffer; see the report). Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_P (HostedPlugin, DISABLED_BlockLargerThanPrepared)
+// A host may hand over more than it announced. Through VST3 that overruns the framework wrapper's
+// scratch buffer (a heap write past its end, before the processor is called), so it is left out there.
+TEST_P (HostedPlugin, BlockLargerThanPrepared)
 {
+    if (format() == Format::vst3)
+        GTEST_SKIP() << "the framework's VST3 wrapper writes past its scratch buffer";
     auto plugin = instantiate (format(), 48000.0, 256);
     Rig rig (*plugin, format());
     rig.prepare (48000.0, 256);
