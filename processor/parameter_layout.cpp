@@ -22,27 +22,27 @@ namespace
 {
     constexpr float interval = 0.001f;
 
-    struct FloatSpec
+    struct FloatShape
     {
         float start, end, defaultValue;
         float mid = 0.0f; // 0 means linear
         const char* label = "";
     };
 
-    juce::NormalisableRange<float> rangeFor (const FloatSpec& spec)
+    juce::NormalisableRange<float> rangeFor (const FloatShape& shape)
     {
-        const float skew = spec.mid > 0.0f ? skewForMidTravel (spec.start, spec.end, spec.mid) : 1.0f;
-        return { spec.start, spec.end, interval, skew, false };
+        const float skew = shape.mid > 0.0f ? skewForMidTravel (shape.start, shape.end, shape.mid) : 1.0f;
+        return { shape.start, shape.end, interval, skew, false };
     }
 
     class LayoutBuilder
     {
     public:
-        void addFloat (const juce::String& id, const juce::String& name, const FloatSpec& spec, int version)
+        void addFloat (const juce::String& id, const juce::String& name, const FloatShape& shape, int version)
         {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, version }, name, rangeFor (spec),
-                                                                     spec.defaultValue,
-                                                                     juce::AudioParameterFloatAttributes().withLabel (spec.label)));
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, version }, name, rangeFor (shape),
+                                                                     shape.defaultValue,
+                                                                     juce::AudioParameterFloatAttributes().withLabel (shape.label)));
         }
 
         void addChoice (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int defaultIndex, int version)
@@ -63,14 +63,14 @@ namespace
         return juce::String (bandNames[band - 1]) + " " + field;
     }
 
-    struct PlateFieldSpec
+    struct PlateFieldShape
     {
         const char* name;
-        FloatSpec range;
+        FloatShape range;
     };
 
     // In registration order within a band; the IDs are in ids::plateFields.
-    const PlateFieldSpec plateFieldSpecs[15] = {
+    const PlateFieldShape plateFieldShapes[15] = {
         { "Size", { 0.0f, 1.0f, 0.5f } },
         { "Stiffness", { 0.0f, 1.0f, 1.0f } },
         { "Shape", { 1.0f, 3.0f, 2.0f } },
@@ -113,8 +113,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuelvaneProcessor::createPar
 
     for (int band = 1; band <= 4; ++band)
         for (int field = 0; field < 15; ++field)
-            b.addFloat (bandParameterId (band, ids::plateFields[field]), bandName (band, plateFieldSpecs[field].name),
-                        plateFieldSpecs[field].range, 1);
+            b.addFloat (bandParameterId (band, ids::plateFields[field]), bandName (band, plateFieldShapes[field].name),
+                        plateFieldShapes[field].range, 1);
 
     b.addFloat (ids::sloshRate, "Slosh Rate", { 0.1f, 3.0f, 0.8f, 0.8f, "Hz" }, 1);
     b.addFloat (ids::orbitRate, "Orbit Rate", { 0.02f, 5.0f, 0.5f, 0.5f, "Hz" }, 1);
