@@ -122,8 +122,8 @@ for c in 0 1; do
     level=$(wav_stat "$before" "RMS     amplitude")
     difference=$(sox -m -v 1 "$before" -v -1 "$after" -n stat 2>&1 | awk -F: '/^RMS +amplitude/ { gsub(/ /, "", $2); print $2 }')
     # The water's slosh runs from the moment the plug-in is prepared, and its phase is not part of
-    # the state, so the two bounces differ slightly (about 0.3 %); a wrong state differs by tens of %.
-    float_lt "$difference" "$(awk -v r="$level" 'BEGIN { print r / 50 }')" \
+    # the state, so the two bounces differ slightly (0.3 to 0.8 % seen); a wrong state differs by tens of %.
+    float_lt "$difference" "$(awk -v r="$level" 'BEGIN { print r / 20 }')" \
         || fail "channel $c: the reopened session sounds different (difference RMS $difference, signal RMS $level)"
     pass "channel $c: the reopened session bounces the same sound (difference RMS $difference, signal RMS $level)"
 done
