@@ -83,7 +83,7 @@ namespace
         static void store (V v, float* p) noexcept { hn::Store (v, D(), p); }
     };
     // Independent recurrences in flight to cover the multiply-add latency.
-    constexpr int unroll = HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL ? 4 : 3;
+    constexpr int unroll = HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL ? 4 : 2;
 #endif
     using V = Ops::V;
     constexpr int lanes = Ops::lanes;
