@@ -41,6 +41,9 @@ case "$target" in
     update_json) options+=(-max_len=66000) ;;
     xml_text) options+=(-max_len=65536) ;;
 esac
+# A fixed seed makes a run repeatable, so the test command gives the same answer for the same code;
+# QUELVANE_FUZZ_SEED=0 asks for a fresh random seed when hunting.
+options+=(-seed="${QUELVANE_FUZZ_SEED:-1}")
 set +e
 "$binary" "${limits[@]}" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$crashes/" "$corpus" "$seeds" > "$build_dir/fuzz-$target.log" 2>&1

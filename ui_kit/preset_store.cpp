@@ -1,4 +1,5 @@
 #include "preset_store.h"
+#include "strict_utf8.h"
 
 #include "state_hardening.h"
 
@@ -32,7 +33,7 @@ namespace
         in.readIntoMemoryBlock (data, maxBytes);
         const auto* bytes = static_cast<const char*> (data.getData());
         const auto size = static_cast<int> (data.getSize());
-        if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, size))
+        if (size == 0 || ! isWellFormedUtf8 (bytes, static_cast<size_t> (size)))
             return {};
         return juce::String::fromUTF8 (bytes, size);
     }

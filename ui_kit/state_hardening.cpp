@@ -1,6 +1,9 @@
 #include "state_hardening.h"
+#include "strict_utf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <set>
 
 namespace vexo_ui
 {
@@ -57,6 +60,20 @@ namespace
             if (++digits > 4)
                 return false;
         return true;
+    }
+
+    // Not well-formed XML. The framework keeps every copy, so the tree's check would see one value
+    // while a later reader of the saved text sees another.
+    bool hasRepeatedAttribute (const juce::XmlElement& element)
+    {
+        std::set<juce::String> names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! names.insert (element.getAttributeName (i)).second)
+                return true;
+        for (const auto* child : element.getChildIterator())
+            if (hasRepeatedAttribute (*child))
+                return true;
+        return false;
     }
 
     bool isFiniteNumber (const juce::var& value)
@@ -138,7 +155,7 @@ std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeIn
         if (length > 0)
         {
             // The framework's reader steps past the end of text that is not valid UTF-8.
-            if (! juce::CharPointer_UTF8::isValidString (bytes + 8, static_cast<int> (length)))
+            if (! isWellFormedUtf8 (bytes + 8, static_cast<size_t> (length)))
                 return nullptr;
             const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (length));
             if (isRefusedText (text))
@@ -150,6 +167,8 @@ std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeIn
     if (xml == nullptr)
         return nullptr;
 
+    if (hasRepeatedAttribute (*xml))
+        return nullptr;
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid() || ! stateTreeAllFinite (tree))
         return nullptr;
@@ -162,7 +181,10 @@ std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text
         return nullptr;
     if (isRefusedText (text))
         return nullptr;
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (text);
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
+        return nullptr;
+    return xml;
 }
 
 bool stateTreeAllFinite (const juce::ValueTree& tree)

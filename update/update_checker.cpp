@@ -1,4 +1,5 @@
 #include "update_checker.h"
+#include "strict_utf8.h"
 
 #include <array>
 #include <string>
@@ -163,7 +164,7 @@ bool jsonShapeIsReasonable (const juce::String& text)
 // The "latest" member of a JSON object as text; empty when the body is anything else.
 juce::String latestVersionIn (const std::vector<char>& body)
 {
-    if (! juce::CharPointer_UTF8::isValidString (body.data(), static_cast<int> (body.size())))
+    if (! vexo_ui::isWellFormedUtf8 (body.data(), body.size()))
         return {};
 
     const auto text = juce::String::fromUTF8 (body.data(), static_cast<int> (body.size()));

@@ -11,18 +11,23 @@ using namespace quelvane::testing;
 
 namespace
 {
-    // A state block around arbitrary text, as a host would hand it back.
-    juce::MemoryBlock envelope (const juce::String& xmlText)
+    // A state block around arbitrary bytes, as a host would hand it back.
+    juce::MemoryBlock envelopeBytes (const std::string& bytes)
     {
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
         out.writeInt (0);
-        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         auto block = out.getMemoryBlock();
         const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (block.getSize() - 9));
         std::memcpy (static_cast<char*> (block.getData()) + 4, &length, sizeof (length));
         return block;
+    }
+
+    juce::MemoryBlock envelope (const juce::String& xmlText)
+    {
+        return envelopeBytes (xmlText.toStdString());
     }
 
     juce::String stateXml (const juce::String& rootAttributes, const juce::String& params)
@@ -187,6 +192,8 @@ TEST (StatePersistence, RejectedStatesChangeNothing)
         { "non-finite root property", envelope (stateXml ("editorZoom=\"-inf\"", param ("mix", "0.9"))) },
         { "other root", envelope ("<Other>" + param ("mix", "0.9") + "</Other>") },
         { "deep nesting", envelope ("<Quelvane>" + deep) },
+        { "repeated attribute", envelope (stateXml ({}, "<PARAM id=\"mix\" value=\"0.9\" value=\"nan\"/>")) },
+        { "overlong UTF-8", envelopeBytes ("<Quelvane theme=\"\xe0\x9e\xa4\"><PARAM id=\"mix\" value=\"0.9\"/></Quelvane>") },
         { "empty envelope", envelope ({}) },
     };
 
