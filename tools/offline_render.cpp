@@ -8,6 +8,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+
 namespace quelvane::render
 {
 
@@ -18,9 +20,46 @@ namespace
         juce::String message;
     };
 
+    // The framework's reader allocates each metadata chunk at the size its header claims, so a few
+    // corrupt bytes could ask for gigabytes: every chunk but the audio data must fit in the file.
+    bool chunksFitTheFile (juce::InputStream& in)
+    {
+        const auto total = in.getTotalLength();
+        const auto start = in.getPosition();
+        if (total < 12)
+            return true; // too short to be a WAV file: the reader says so
+        char riff[4] {}, wave[4] {};
+        in.read (riff, 4);
+        in.readInt();
+        in.read (wave, 4);
+        bool fits = true;
+        if ((std::memcmp (riff, "RIFF", 4) == 0 || std::memcmp (riff, "RF64", 4) == 0) && std::memcmp (wave, "WAVE", 4) == 0)
+        {
+            while (in.getPosition() + 8 <= total)
+            {
+                char id[4] {};
+                in.read (id, 4);
+                const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
+                const auto remaining = total - in.getPosition();
+                if (size > remaining)
+                {
+                    // The audio data may be longer than the file (RF64 or a cut-off recording): the
+                    // frame count is checked against the file when it is read.
+                    fits = std::memcmp (id, "data", 4) == 0;
+                    break;
+                }
+                in.setPosition (in.getPosition() + size + (size & 1));
+            }
+        }
+        in.setPosition (start);
+        return fits;
+    }
+
     std::unique_ptr<juce::AudioFormatReader> openWavStream (std::unique_ptr<juce::InputStream> stream,
                                                             const juce::File& file, const juce::String& role)
     {
+        if (stream != nullptr && ! chunksFitTheFile (*stream))
+            throw Failure { role + " file is damaged: a chunk is longer than the file: " + file.getFullPathName() };
         std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
         if (reader == nullptr)
             throw Failure { role + " file is not a readable WAV file: " + file.getFullPathName() };

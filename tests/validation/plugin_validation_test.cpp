@@ -267,6 +267,7 @@ TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
     int loads = 0;
     {
         AudioThread audio (rig, 400);
+        std::atomic<bool> loaderDone { false };
         std::thread loader ([&]
         {
             while (! audio.done)
@@ -275,8 +276,10 @@ TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
                 plugin->setStateInformation (s.getData(), static_cast<int> (s.getSize()));
                 ++loads;
             }
+            loaderDone = true;
         });
-        dispatchUntil ([&] { return audio.done.load(); });
+        // The host may hand a state call to the message thread: keep it turning until the loader is out.
+        dispatchUntil ([&] { return audio.done.load() && loaderDone.load(); });
         loader.join();
         audio.join();
         EXPECT_EQ (audio.fault, "");
@@ -299,6 +302,7 @@ TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
     long changes = 0;
     {
         AudioThread audio (rig, 500);
+        std::atomic<bool> changerDone { false };
         std::thread changer ([&]
         {
             juce::Random random (0xC4);
@@ -308,8 +312,9 @@ TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
                 changes += static_cast<long> (parameters.size());
                 std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
+            changerDone = true;
         });
-        dispatchUntil ([&] { return audio.done.load(); });
+        dispatchUntil ([&] { return audio.done.load() && changerDone.load(); });
         changer.join();
         audio.join();
         EXPECT_EQ (audio.fault, "");
