@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   sox xvfb xauth
   jalv jackd2 ardour lilv-utils
+  dragonfly-reverb-lv2 # an open-source plate the hosted benchmark compares against
   python3
 )
 
