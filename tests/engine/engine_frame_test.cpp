@@ -1,6 +1,7 @@
 #include "block_meters.h"
 #include "engine_settings.h"
 #include "plate_engine.h"
+#include "realtime_check.h"
 #include "spectrum_tap.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,9 @@ TEST (PlateEngineFrame, SubBlocksNeverCrossAControlTick)
     engine.prepare ({}, 48000.0);
     std::vector<float> buffer (1000, 0.0f);
 
-    engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 1000, nullptr, nullptr);
+    // The first block after prepare loads the first table: still nothing allocated or locked.
+    EXPECT_TRUE (quelvane::testing::realtimeSafe ([&]
+    { engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 1000, nullptr, nullptr); }));
     EXPECT_EQ (engine.controlTicksRun(), 16u);
     EXPECT_EQ (engine.subBlocksRun(), 16u);
 

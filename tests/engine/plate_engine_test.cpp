@@ -1,5 +1,6 @@
 #include "denormal_guard.h"
 #include "plate_engine.h"
+#include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,12 @@ namespace
     std::vector<float> run (PlateEngine& engine, const std::vector<float>& input)
     {
         const ScopedFlushDenormals flush; // as the processor does around every block
-    std::vector<float> in (input), left (input.size()), right (input.size());
+        std::vector<float> in (input), left (input.size()), right (input.size());
         for (size_t start = 0; start < input.size(); start += 512)
         {
             const int n = static_cast<int> (std::min<size_t> (512, input.size() - start));
-            engine.process (in.data() + start, in.data() + start, left.data() + start, right.data() + start, n, nullptr, nullptr);
+            EXPECT_TRUE (quelvane::testing::realtimeSafe ([&]
+            { engine.process (in.data() + start, in.data() + start, left.data() + start, right.data() + start, n, nullptr, nullptr); }));
         }
         return left;
     }

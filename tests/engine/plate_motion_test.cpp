@@ -2,6 +2,7 @@
 #include "mode_bank.h"
 #include "motion_sources.h"
 #include "plate_engine.h"
+#include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,11 @@ namespace
         std::vector<float> out (input.size(), 0.0f), right (tick);
         for (size_t start = 0; start + tick <= input.size(); start += tick)
         {
-            bank.controlStep();
-            bank.process (input.data() + start, out.data() + start, right.data(), tick);
+            EXPECT_TRUE (quelvane::testing::realtimeSafe ([&]
+            {
+                bank.controlStep();
+                bank.process (input.data() + start, out.data() + start, right.data(), tick);
+            }));
         }
         return out;
     }

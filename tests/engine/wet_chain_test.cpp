@@ -1,6 +1,7 @@
 #include "denormal_guard.h"
 #include "plate_engine.h"
 #include "wet_chain.h"
+#include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
@@ -342,8 +343,11 @@ TEST (PlateEngineWetChain, MixZeroPassesTheInputExactlyAndSilencesNonFiniteSampl
         inL[broken[2]] = -infinity;
         std::vector<float> outL (total), outR (total);
         for (int i = 0; i < total; i += block)
-            engine.process (inL.data() + i, inR.data() + i, outL.data() + i,
-                            monoOut ? outL.data() + i : outR.data() + i, block, nullptr, nullptr);
+            ASSERT_TRUE (quelvane::testing::realtimeSafe ([&]
+            {
+                engine.process (inL.data() + i, inR.data() + i, outL.data() + i,
+                                monoOut ? outL.data() + i : outR.data() + i, block, nullptr, nullptr);
+            }));
 
         // After the glide has settled completely, from 1.5 s on.
         for (int i = 72000; i < total; ++i)

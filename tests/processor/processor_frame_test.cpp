@@ -1,6 +1,6 @@
 #include "midi_controllers.h"
 #include "processor_test_support.h"
-#include "realtime_trap.h"
+#include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST (ProcessorFrame, MonoInputFeedsBothSidesAndMetersSeeTheBlock)
         buffer.setSample (0, i, i % 2 == 0 ? 0.5f : -0.5f);
         buffer.setSample (1, i, 123.0f); // an output-only channel: whatever is there must not be heard
     }
-    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (realtimeSafe ([&] { processor.processBlock (buffer, midi); }));
 
     EXPECT_FLOAT_EQ (processor.motionFeedback.inputRms.load(), 0.5f);
     EXPECT_FLOAT_EQ (processor.motionFeedback.inputPeak.load(), 0.5f);
@@ -126,7 +126,7 @@ TEST (ProcessorFrame, MonoInputFeedsBothSidesAndMetersSeeTheBlock)
     EXPECT_DOUBLE_EQ (processor.publishedSampleRate.load(), 48000.0);
 
     juce::AudioBuffer<float> empty (2, 0);
-    processor.processBlock (empty, midi);
+    EXPECT_TRUE (realtimeSafe ([&] { processor.processBlock (empty, midi); }));
     EXPECT_EQ (processor.motionFeedback.inputRms.load(), 0.0f);
     EXPECT_EQ (processor.motionFeedback.outputPeak.load(), 0.0f);
 }
@@ -221,7 +221,7 @@ TEST (ProcessorFrame, SpectrumFramesAreHandedOverWhole)
     for (int block = 0; block < 3; ++block)
     {
         buffer.clear();
-        processor.processBlock (buffer, midi);
+        ASSERT_TRUE (realtimeSafe ([&] { processor.processBlock (buffer, midi); }));
     }
     EXPECT_EQ (processor.spectrumTap.spectrumReady.load(), 1);
 }

@@ -1,4 +1,5 @@
 #include "processor_test_support.h"
+#include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST (SidechainMotion, TheBusDrivesWhoopAndSloshOnlyWhenEnabled)
             for (int ch = sidechainFirst; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < 512; ++i)
                     buffer.setSample (ch, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 750.0f * static_cast<float> (i) / 48000.0f));
-            processor.processBlock (buffer, midi);
+            ASSERT_TRUE (realtimeSafe ([&] { processor.processBlock (buffer, midi); })) << c.name;
         }
 
         const float whoop = processor.motionFeedback.sidechainWhoopDrive.load();

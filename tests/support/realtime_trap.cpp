@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <sstream>
+#include <stdexcept>
 
 // Interposition by symbol name is a Linux (ELF) arrangement; sanitizers intercept these calls themselves.
 #if ! defined(__linux__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -27,34 +28,82 @@
 
 namespace
 {
+    using quelvane::testing::CodeRange;
+
     thread_local bool armed = false;
     thread_local bool inside = false; // the trap's own calls (unwinding, symbol look-up) are not counted
 
     std::atomic<long> allocationCount { 0 };
     std::atomic<long> lockCount { 0 };
+    constexpr int groups = quelvane::testing::RealtimeCounts::groups;
+    std::atomic<long> watchedAllocationCount[groups] {};
+    std::atomic<long> watchedLockCount[groups] {};
+
+    CodeRange watchedRanges[quelvane::testing::RealtimeTrap::maxWatched];
+    int watchedRangeCount = 0;
+
+    constexpr int maxDepth = 64; // deep enough to reach a plug-in's block callback from the C library
 
     struct Event
     {
         const char* kind = nullptr;
-        void* frames[12] {};
+        void* frames[maxDepth] {};
         int depth = 0;
     };
     constexpr int maxEvents = 8;
-    Event events[maxEvents];
-    std::atomic<int> eventCount { 0 };
+    struct EventList
+    {
+        Event events[maxEvents];
+        std::atomic<int> count { 0 };
+    };
+    EventList anyEvents, allocationEvents, watchedEvents[groups];
 
-    void record (const char* kind, std::atomic<long>& counter) noexcept
+    bool passesThrough (int group, void* const* frames, int depth) noexcept
+    {
+        for (int f = 0; f < depth; ++f)
+        {
+            const auto address = reinterpret_cast<std::uintptr_t> (frames[f]);
+            for (int r = 0; r < watchedRangeCount; ++r)
+                if (watchedRanges[r].group == group && address > watchedRanges[r].begin && address <= watchedRanges[r].end)
+                    return true;
+        }
+        return false;
+    }
+
+    void keep (EventList& list, const char* kind, void* const* frames, int depth) noexcept
+    {
+        const int slot = list.count.fetch_add (1, std::memory_order_relaxed);
+        if (slot >= maxEvents)
+            return;
+        list.events[slot].kind = kind;
+        list.events[slot].depth = depth;
+        std::copy (frames, frames + depth, list.events[slot].frames);
+    }
+
+    void record (const char* kind, std::atomic<long>& counter, std::atomic<long> (&watchedCounter)[groups]) noexcept
     {
         if (! armed || inside)
             return;
         inside = true;
         counter.fetch_add (1, std::memory_order_relaxed);
-        // Only the first few stacks are kept: unwinding every event would slow the audio path down.
-        const int slot = eventCount.fetch_add (1, std::memory_order_relaxed);
-        if (slot < maxEvents)
+        // Unwinding every event would slow the audio path down: without watched ranges only the
+        // first few stacks are taken.
+        const bool watching = watchedRangeCount > 0;
+        const bool isAllocation = &counter == &allocationCount;
+        if (watching || anyEvents.count.load (std::memory_order_relaxed) < maxEvents
+            || (isAllocation && allocationEvents.count.load (std::memory_order_relaxed) < maxEvents))
         {
-            events[slot].kind = kind;
-            events[slot].depth = backtrace (events[slot].frames, 12);
+            void* frames[maxDepth];
+            const int depth = backtrace (frames, maxDepth);
+            keep (anyEvents, kind, frames, depth);
+            if (isAllocation)
+                keep (allocationEvents, kind, frames, depth);
+            for (int g = 0; watching && g < groups; ++g)
+                if (passesThrough (g, frames, depth))
+                {
+                    watchedCounter[g].fetch_add (1, std::memory_order_relaxed);
+                    keep (watchedEvents[g], kind, frames, depth);
+                }
         }
         inside = false;
     }
@@ -67,7 +116,13 @@ namespace
         std::string module = info.dli_fname;
         module = module.substr (module.find_last_of ('/') + 1);
         if (info.dli_sname == nullptr)
-            return module + "!?";
+        {
+            // A local symbol: the offset is what addr2line takes.
+            std::ostringstream offset;
+            offset << module << "+0x" << std::hex
+                   << reinterpret_cast<std::uintptr_t> (address) - reinterpret_cast<std::uintptr_t> (info.dli_fbase);
+            return offset.str();
+        }
         int status = 0;
         char* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
         std::string name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
@@ -81,33 +136,63 @@ namespace
 namespace quelvane::testing
 {
 
-RealtimeTrap::RealtimeTrap()
+RealtimeTrap::RealtimeTrap (const std::vector<CodeRange>& watched)
 {
     // The unwinder loads and allocates on first use; do that now, unarmed.
     void* warmUp[2];
     backtrace (warmUp, 2);
+    if (watched.size() > static_cast<std::size_t> (maxWatched))
+        throw std::invalid_argument ("too many watched ranges");
+    if (std::any_of (watched.begin(), watched.end(), [] (const CodeRange& r) { return r.group < 0 || r.group >= groups; }))
+        throw std::invalid_argument ("no such group");
+    watchedRangeCount = static_cast<int> (watched.size());
+    std::copy (watched.begin(), watched.end(), watchedRanges);
     allocationCount = 0;
     lockCount = 0;
-    eventCount = 0;
+    for (int g = 0; g < groups; ++g)
+    {
+        watchedAllocationCount[g] = 0;
+        watchedLockCount[g] = 0;
+        watchedEvents[g].count = 0;
+    }
+    anyEvents.count = 0;
+    allocationEvents.count = 0;
     armed = true;
 }
 
-RealtimeTrap::~RealtimeTrap() { armed = false; }
+RealtimeTrap::~RealtimeTrap()
+{
+    armed = false;
+    watchedRangeCount = 0;
+}
 
-RealtimeCounts RealtimeTrap::counts() const noexcept { return { allocationCount.load(), lockCount.load() }; }
+RealtimeCounts RealtimeTrap::counts() const noexcept
+{
+    RealtimeCounts c;
+    c.allocations = allocationCount.load();
+    c.locks = lockCount.load();
+    for (int g = 0; g < groups; ++g)
+        c.watched[g] = { watchedAllocationCount[g].load(), watchedLockCount[g].load() };
+    return c;
+}
 
-std::string RealtimeTrap::report() const
+std::string RealtimeTrap::report (Events which) const
 {
     const bool wasInside = inside;
     inside = true;
     std::ostringstream out;
-    const int n = std::min (eventCount.load(), maxEvents);
+    const auto& list = which == Events::watchedGroup0   ? watchedEvents[0]
+                       : which == Events::watchedGroup1 ? watchedEvents[1]
+                       : which == Events::allocations   ? allocationEvents
+                                                        : anyEvents;
+    const int n = std::min (list.count.load(), maxEvents);
     for (int e = 0; e < n; ++e)
     {
-        out << events[e].kind << ":";
+        const auto& event = list.events[e];
+        out << event.kind << ":";
         // Frame 0 is the trap, frame 1 the replaced or interposed function.
-        for (int f = 2; f < events[e].depth; ++f)
-            out << "\n    " << describe (events[e].frames[f]);
+        for (int f = 2; f < event.depth; ++f)
+            out << "\n    " << describe (event.frames[f]);
         out << "\n";
     }
     inside = wasInside;
@@ -126,7 +211,7 @@ namespace
 {
     void* allocate (std::size_t size)
     {
-        record ("allocation", allocationCount);
+        record ("allocation", allocationCount, watchedAllocationCount);
         if (void* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -134,7 +219,7 @@ namespace
 
     void* allocateAligned (std::size_t size, std::align_val_t alignment)
     {
-        record ("allocation", allocationCount);
+        record ("allocation", allocationCount, watchedAllocationCount);
         void* p = nullptr;
         const auto a = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
         if (posix_memalign (&p, a, size == 0 ? 1 : size) == 0)
@@ -210,7 +295,7 @@ namespace
 #define QUELVANE_FORWARD(name, version, signature, ...)                               \
     {                                                                                 \
         static std::atomic<void*> cache { nullptr };                                  \
-        record ("lock " #name, lockCount);                                            \
+        record ("lock " #name, lockCount, watchedLockCount);                                            \
         return nextSymbol<signature> (cache, #name, version) (__VA_ARGS__);           \
     }
 

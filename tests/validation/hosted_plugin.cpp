@@ -122,7 +122,30 @@ std::map<juce::String, juce::AudioProcessorParameter*> realParameters (Format fo
     return result;
 }
 
-Rig::Rig (juce::AudioPluginInstance& p, Format f) : format (f), plugin (p) {}
+std::vector<testing::CodeRange> pluginCode (Format format)
+{
+    juce::File binary (QUELVANE_VST3_BINARY);
+    if (format == Format::lv2)
+    {
+        const auto found = juce::File (QUELVANE_LV2_BUNDLE).findChildFiles (juce::File::findFiles, false, "*.so");
+        if (found.size() != 1)
+            throw std::runtime_error ("expected one binary in the LV2 bundle");
+        binary = found.getFirst();
+    }
+    // The float block callback and its split-off cold part.
+    auto ranges = testing::loadedFunctionRanges (binary.getFullPathName().toStdString(),
+                                                 "_ZN8quelvane17QuelvaneProcessor12processBlockERN4juce11AudioBufferIfEE");
+    if (ranges.empty())
+        throw std::runtime_error ("no block callback found in " + binary.getFullPathName().toStdString());
+    for (auto range : testing::loadedModuleCode (binary.getFullPathName().toStdString()))
+    {
+        range.group = 1;
+        ranges.push_back (range);
+    }
+    return ranges;
+}
+
+Rig::Rig (juce::AudioPluginInstance& p, Format f) : format (f), plugin (p), code (pluginCode (f)) {}
 
 void Rig::prepare (double sampleRate, int maxBlock)
 {
@@ -164,16 +187,24 @@ std::string Rig::process (int numSamples, Signal signal)
         }
 
     {
-        RealtimeTrap trap;
+        RealtimeTrap trap (code);
         plugin.processBlock (block, midi);
         counts = trap.counts();
         // Symbolising stacks is slow; only the first offending block is described.
         if (counts.allocations > 0 && firstAllocationReport.empty())
-            firstAllocationReport = trap.report();
+            firstAllocationReport = trap.report (RealtimeTrap::Events::allocations);
+        if (counts.watched[0].allocations + counts.watched[0].locks > 0 && firstCallbackReport.empty())
+            firstCallbackReport = trap.report (RealtimeTrap::Events::watchedGroup0);
+        if (counts.watched[1].allocations > 0 && firstBinaryAllocationReport.empty())
+            firstBinaryAllocationReport = trap.report (RealtimeTrap::Events::watchedGroup1);
     }
     ++blocks;
     totalAllocations += counts.allocations;
     totalLocks += counts.locks;
+    inCallback.allocations += counts.watched[0].allocations;
+    inCallback.locks += counts.watched[0].locks;
+    inBinary.allocations += counts.watched[1].allocations;
+    inBinary.locks += counts.watched[1].locks;
 
     // The wet path is limited to 1.98; the dry signal adds at most the largest finite input sample.
     const int numOut = plugin.getTotalNumOutputChannels();

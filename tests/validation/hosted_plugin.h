@@ -49,8 +49,13 @@ enum class Signal
     infinity
 };
 
+// The loaded machine code of the plug-in's block callback (group 0; a stack through it counts all
+// it calls) and of the whole plug-in binary, framework wrapper included (group 1).
+std::vector<testing::CodeRange> pluginCode (Format format);
+
 // Drives an instance block by block the way a host does, checks every output sample and counts,
-// through the real-time trap, what the processing call allocates and locks.
+// through the real-time trap, what the processing call allocates and locks: all of it, and what
+// the plug-in's own block callback does within it.
 class Rig
 {
 public:
@@ -69,8 +74,9 @@ public:
     long blocks = 0;
     long totalAllocations = 0;
     long totalLocks = 0;
+    testing::EventCounts inCallback, inBinary;
     const Format format;
-    std::string firstAllocationReport;
+    std::string firstAllocationReport, firstCallbackReport, firstBinaryAllocationReport;
 
 private:
     juce::AudioPluginInstance& plugin;
@@ -79,6 +85,7 @@ private:
     juce::Random random { 0x51 };
     float peak = 0.0f;
     RealtimeCounts counts;
+    const std::vector<testing::CodeRange> code;
 };
 
 } // namespace quelvane::validation

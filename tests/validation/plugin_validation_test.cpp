@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 using namespace quelvane::validation;
@@ -33,17 +36,22 @@ namespace
         }
     };
 
-    // The plug-in's block path, its framework wrapper included, allocates nothing: the LV2 host adds
-    // nothing of its own, so there every allocation would be the plug-in's. The framework's VST3 host
-    // allocates in its own processAudio each block, so there the count is only reported. Both wrappers
-    // take the processor's callback lock once a block; the processor itself is trapped in-process by
-    // the processor tests.
-    void expectNoAllocationThroughTheHost (const Rig& rig)
+    // The plug-in's block callback, and all it calls, neither allocates nor locks, whatever the format.
+    // Around it, in the plug-in's binary, the framework's LV2 wrapper allocates nothing; its VST3
+    // wrapper (7.0.5) copies each input bus's channel mapping by value every block, two allocations
+    // that are reported. Both wrappers take the processor's callback lock once a block (more under
+    // automation, from parameter listeners), and the framework's hosts allocate and lock on their own
+    // side: reported too.
+    void expectRealtimeSafeThroughTheHost (const Rig& rig)
     {
+        EXPECT_EQ (rig.inCallback.allocations, 0) << rig.firstCallbackReport;
+        EXPECT_EQ (rig.inCallback.locks, 0) << rig.firstCallbackReport;
         if (rig.format == Format::lv2)
-            EXPECT_EQ (rig.totalAllocations, 0) << rig.firstAllocationReport;
-        std::cout << "[ trap     ] " << formatName (rig.format) << ": " << rig.totalAllocations << " allocations, "
-                  << rig.totalLocks << " locks in " << rig.blocks << " blocks" << std::endl;
+            EXPECT_EQ (rig.inBinary.allocations, 0) << rig.firstBinaryAllocationReport;
+        std::cout << "[ trap     ] " << formatName (rig.format) << " in " << rig.blocks << " blocks: block callback "
+                  << rig.inCallback.allocations << " allocations, " << rig.inCallback.locks << " locks; plug-in binary "
+                  << rig.inBinary.allocations << " allocations, " << rig.inBinary.locks << " locks; with the host "
+                  << rig.totalAllocations << " allocations, " << rig.totalLocks << " locks" << std::endl;
     }
 
     std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
@@ -93,6 +101,8 @@ TEST_P (HostedPlugin, SurvivesRepeatedInstantiation)
         // Every fifth one is destroyed without processing, or while still prepared.
         if (i % 5 != 0)
             ASSERT_EQ (rig.process (256, Signal::noise), "") << "instance " << i;
+        if (i % 5 != 0 && i < 10)
+            expectRealtimeSafeThroughTheHost (rig); // the first block after prepare included
         if (i % 2 == 0)
             plugin->releaseResources();
         ++created;
@@ -120,7 +130,7 @@ TEST_P (HostedPlugin, EveryRateAndBlockSize)
             ASSERT_GT (rig.lastPeak(), 0.0f);
         }
 
-    expectNoAllocationThroughTheHost (rig);
+    expectRealtimeSafeThroughTheHost (rig);
     std::cout << "[ figures  ] " << formatName (format()) << ": " << preparations << " preparations, " << rig.blocks
               << " blocks" << std::endl;
 }
@@ -136,6 +146,7 @@ TEST_P (HostedPlugin, BlockLargerThanPrepared)
     rig.prepare (48000.0, 256);
     ASSERT_EQ (rig.process (1024, Signal::noise), "");
     ASSERT_EQ (rig.process (4096, Signal::noise), "");
+    expectRealtimeSafeThroughTheHost (rig);
 }
 
 TEST_P (HostedPlugin, HostileInputStaysFiniteBoundedAndDiesAway)
@@ -173,7 +184,7 @@ TEST_P (HostedPlugin, HostileInputStaysFiniteBoundedAndDiesAway)
         silentBlocks = rig.lastPeak() < 1.0e-5f ? silentBlocks + 1 : 0;
     }
     EXPECT_EQ (silentBlocks, 4) << "peak still " << rig.lastPeak();
-    expectNoAllocationThroughTheHost (rig);
+    expectRealtimeSafeThroughTheHost (rig);
     std::cout << "[ figures  ] " << formatName (format()) << ": below -100 dBFS after " << blocks * 4096 / 48000.0
               << " s of silence" << std::endl;
 }
@@ -192,7 +203,7 @@ TEST_P (HostedPlugin, AutomationEveryThirtyTwoSamples)
         randomise (parameters, random);
         ASSERT_EQ (rig.process (32, Signal::noise), "") << "sub-block " << i;
     }
-    expectNoAllocationThroughTheHost (rig);
+    expectRealtimeSafeThroughTheHost (rig);
 }
 
 TEST_P (HostedPlugin, StateRoundTripGivesBackTheSameBytes)
@@ -211,8 +222,6 @@ TEST_P (HostedPlugin, StateRoundTripGivesBackTheSameBytes)
     auto second = instantiate (format());
     second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     EXPECT_EQ (stateOf (*second), saved);
-
-    const auto a = realParameters (format(), *first);
 }
 
 namespace
@@ -285,6 +294,7 @@ TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
         EXPECT_EQ (audio.fault, "");
     }
     EXPECT_GT (loads, 6);
+    expectRealtimeSafeThroughTheHost (rig);
 
     // Still whole afterwards: a state set now reads back unchanged.
     plugin->setStateInformation (states[3].getData(), static_cast<int> (states[3].getSize()));
@@ -321,6 +331,7 @@ TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
     }
     EXPECT_EQ (rig.blocks, 500);
     EXPECT_GT (changes, 99);
+    expectRealtimeSafeThroughTheHost (rig);
 }
 
 TEST_P (HostedPlugin, ProgramSwitchingWhileProcessing)
@@ -352,6 +363,7 @@ TEST_P (HostedPlugin, ProgramSwitchingWhileProcessing)
         ASSERT_EQ (rig.process (256, Signal::noise), "") << "program " << p;
         EXPECT_EQ (plugin->getCurrentProgram(), p);
     }
+    expectRealtimeSafeThroughTheHost (rig);
 }
 
 TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
@@ -412,6 +424,7 @@ TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
             ASSERT_EQ (rig.run (12000, 256, Signal::noise), "") << "sc_on " << sidechainOn;
             EXPECT_GT (rig.lastPeak(), 0.0f);
         }
+        expectRealtimeSafeThroughTheHost (rig);
     }
     EXPECT_GE (offered, 1);
     std::cout << "[ figures  ] " << formatName (format()) << " layouts processed:" << offeredList << std::endl;
@@ -464,4 +477,52 @@ TEST (RealtimeTrapSelfCheck, CountsAllocationsAndLocksOnTheArmedThreadOnly)
     EXPECT_EQ (before.locks, 0);
     EXPECT_EQ (after.allocations, 2);
     EXPECT_EQ (after.locks, 2);
+}
+
+// A function of this executable, found by name in its symbol table: what it does counts as watched.
+extern "C" __attribute__ ((noinline)) void quelvaneTrapWatchedProbe (std::mutex& mutex)
+{
+    static void* volatile escape = nullptr;
+    auto p = std::make_unique<int[]> (8);
+    escape = p.get();
+    const std::lock_guard<std::mutex> lock (mutex);
+}
+
+TEST (RealtimeTrapSelfCheck, CountsWhatPassesThroughWatchedCode)
+{
+    ASSERT_TRUE (RealtimeTrap::available());
+    auto ranges = quelvane::testing::loadedFunctionRanges ("/proc/self/exe", "quelvaneTrapWatchedProbe");
+    ASSERT_FALSE (ranges.empty()); // with a split-off cold part, two
+    auto executable = quelvane::testing::loadedModuleCode ("/proc/self/exe");
+    const auto contains = [&] (const void* f)
+    {
+        const auto a = reinterpret_cast<std::uintptr_t> (f);
+        return std::any_of (executable.begin(), executable.end(), [&] (const auto& r) { return a > r.begin && a <= r.end; });
+    };
+    EXPECT_TRUE (contains (reinterpret_cast<const void*> (&quelvaneTrapWatchedProbe)));
+    EXPECT_FALSE (contains (reinterpret_cast<const void*> (&std::strlen))); // the C library's
+    for (auto r : executable)
+    {
+        r.group = 1;
+        ranges.push_back (r);
+    }
+
+    std::mutex mutex;
+    quelvane::testing::RealtimeCounts counts;
+    std::string watchedReport;
+    {
+        RealtimeTrap trap (ranges);
+        quelvaneTrapWatchedProbe (mutex);
+        static void* volatile escape = nullptr;
+        auto outside = std::make_unique<double> (2.0);
+        escape = outside.get();
+        counts = trap.counts();
+        watchedReport = trap.report (RealtimeTrap::Events::watchedGroup0);
+    }
+    EXPECT_EQ (counts.allocations, 2);
+    EXPECT_EQ (counts.locks, 1);
+    EXPECT_EQ (counts.watched[0].allocations, 1);
+    EXPECT_EQ (counts.watched[0].locks, 1);
+    EXPECT_NE (watchedReport.find ("quelvaneTrapWatchedProbe"), std::string::npos) << watchedReport;
+    EXPECT_EQ (counts.watched[1].allocations, 2); // both made by this executable's code
 }
