@@ -481,7 +481,10 @@ void ModeBank::advanceOrbit() noexcept
         orbit.phase -= twoPi;
     orbit.sinPhase = std::sin (orbit.phase);
     orbit.cosPhase = std::cos (orbit.phase);
+}
 
+void ModeBank::glidePickups() noexcept
+{
     // Targets move once per sweep; the glide keeps the pickup gains from stepping.
     for (int i = 0; i < count; ++i)
     {
@@ -517,7 +520,7 @@ void ModeBank::advanceSlosh() noexcept
     slosh.depth = std::clamp (0.25f * slosh.y + 0.75f, 0.5f, 1.0f);
 }
 
-void ModeBank::controlStep() noexcept
+void ModeBank::advanceMotions() noexcept
 {
     advanceSmoothers();
 
@@ -530,11 +533,26 @@ void ModeBank::controlStep() noexcept
     whoop.active = anyWhoop;
     if (anyOrbit)
         advanceOrbit();
+}
+
+void ModeBank::controlStep() noexcept
+{
+    advanceMotions();
+    if (anyOrbit)
+        glidePickups();
     if (anyWater)
         advanceSlosh();
 
     sweep();
     idleCheck();
+}
+
+void ModeBank::controlStepUnheard() noexcept
+{
+    advanceMotions();
+    if (anyWater)
+        advanceSlosh();
+    inputPeak = 0.0f; // as the idle check leaves it: the slosh hears nothing of an unheard bank
 }
 
 // A slice of the modes per tick; sweptEnergy always describes one whole pass.

@@ -84,6 +84,12 @@ public:
 
     void controlStep() noexcept;
 
+    // The control step of a bank nobody hears until its next table load: the motions' own state
+    // (smoothers, drift, whoop, orbit phase, slosh) moves on as in controlStep and carries across the
+    // load; the per-mode refresh, the pickup glide and the idle check are skipped, as the load resets
+    // everything they would compute.
+    void controlStepUnheard() noexcept;
+
     // Adds the bank's output to left and right (n at most one control tick).
     void process (const float* input, float* left, float* right, int n) noexcept;
 
@@ -131,6 +137,8 @@ private:
     void advanceDrift() noexcept;
     void followWhoop() noexcept;
     void advanceOrbit() noexcept;
+    void advanceMotions() noexcept;
+    void glidePickups() noexcept;
     void advanceSlosh() noexcept;
 
     double sampleRate = 48000.0;

@@ -136,8 +136,13 @@ void PlateEngine::controlTick() noexcept
     banks[0].setModulation (sources.pitchMod(), sources.sloshMod());
     banks[1].setModulation (sources.pitchMod(), sources.sloshMod());
 
-    banks[0].controlStep();
-    banks[1].controlStep();
+    // The bank that is neither playing nor fading out is cleared at its next load: only its motions
+    // need to move on.
+    banks[activeBank].controlStep();
+    if (crossfade.running() || crossfade.oldGain > 0.0f)
+        banks[1 - activeBank].controlStep();
+    else
+        banks[1 - activeBank].controlStepUnheard();
 
     if (crossfade.running())
         crossfade.advance();
