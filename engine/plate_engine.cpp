@@ -208,13 +208,21 @@ void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, fl
 {
     ++subBlocks;
 
-    // The plates' input; positions count from 1 at the tick's first sample.
-    const int firstPosition = controlTickSamples - samplesToTick + 1;
+    bool silentIn = true;
     for (int i = 0; i < n; ++i)
     {
         const float mono = WetChain::monoInput (inLeft[i], inRight[i]);
         sources.followMain (mono);
-        bankInput[i] = wetChain.frontEnd (mono, firstPosition + i);
+        bankInput[i] = mono;
+        silentIn = silentIn && mono == 0.0f;
+    }
+    const bool rest = silentIn && restingAllowed && resting();
+    if (! rest)
+    {
+        // The plates' input; positions count from 1 at the tick's first sample.
+        const int firstPosition = controlTickSamples - samplesToTick + 1;
+        for (int i = 0; i < n; ++i)
+            bankInput[i] = wetChain.frontEnd (bankInput[i], firstPosition + i);
     }
     // Read before the mix below: a host may hand the sidechain in a channel the output overwrites.
     if (sidechainActive)
@@ -223,10 +231,28 @@ void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, fl
             sources.followSidechain (sidechainRight != nullptr ? (sidechainLeft[i] + sidechainRight[i]) * 0.5f : sidechainLeft[i]);
     }
 
-    runBanks (n);
-
-    wetChain.processWetPair (wetLeft, wetRight, n);
+    if (rest)
+    {
+        // Exactly what the full path gives here: silent banks add nothing, a limiter at rest passes zeros.
+        ++restingSubBlocks;
+        wetChain.passSilence (n);
+        std::fill (wetLeft, wetLeft + n, 0.0f);
+        std::fill (wetRight, wetRight + n, 0.0f);
+        if (! crossfade.running())
+            crossfade.oldGain = 0.0f;
+    }
+    else
+    {
+        runBanks (n);
+        wetChain.processWetPair (wetLeft, wetRight, n);
+    }
     wetChain.mix (inLeft, inRight, outLeft, outRight, wetLeft, wetRight, n);
+}
+
+bool PlateEngine::resting() const noexcept
+{
+    const bool otherHeard = crossfade.running() || crossfade.oldGain > 0.0f;
+    return banks[activeBank].isSilent() && (! otherHeard || banks[1 - activeBank].isSilent()) && wetChain.atRest();
 }
 
 } // namespace quelvane

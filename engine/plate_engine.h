@@ -47,6 +47,11 @@ public:
     // Counters that let tests see the sub-block schedule.
     std::uint64_t controlTicksRun() const noexcept { return ticksRun; }
     std::uint64_t subBlocksRun() const noexcept { return subBlocks; }
+    std::uint64_t restingSubBlocksRun() const noexcept { return restingSubBlocks; }
+
+    // Silence into plates and a wet path at rest skips their per-sample work (the output is the
+    // same). On by default; off only to measure or to compare against.
+    void allowResting (bool allowed) noexcept { restingAllowed = allowed; }
 
     // The plates as tests and the editor's views see them.
     int activeBankIndex() const noexcept { return activeBank; }
@@ -70,6 +75,7 @@ private:
 
     void takeWaitingTable() noexcept;
     void runBanks (int n) noexcept;
+    bool resting() const noexcept;
 
     // The plates: the active bank, and the other one idle or fading out after a table swap.
     ModeBank banks[2];
@@ -93,6 +99,8 @@ private:
 
     std::uint64_t ticksRun = 0;
     std::uint64_t subBlocks = 0;
+    std::uint64_t restingSubBlocks = 0;
+    bool restingAllowed = true;
 };
 
 } // namespace quelvane

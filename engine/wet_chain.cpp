@@ -19,14 +19,6 @@ float tickCoefficient (double numerator, double sampleRate) noexcept
     return static_cast<float> (std::exp (-numerator / sampleRate));
 }
 
-// Tiny states are dropped so a silent filter really goes silent; broken ones start over.
-void flushState (float& s) noexcept
-{
-    const float m = std::fabs (s);
-    if (! (m >= 1.0e-20f && m <= FLT_MAX))
-        s = 0.0f;
-}
-
 float softKnee (float y) noexcept
 {
     const float m = std::fabs (y);
@@ -41,8 +33,11 @@ float WetChain::Biquad::process (float x) noexcept
     const float y = b0 * x + s1;
     s1 = b1 * x - a1 * y + s2;
     s2 = b2 * x - a2 * y;
-    flushState (s1);
-    flushState (s2);
+    // Tiny states are dropped so a silent filter really goes silent, broken ones start over; both at
+    // once, as dropping one alone kicks the other into a cycle that never dies away.
+    const float m = std::fabs (s1) + std::fabs (s2);
+    if (! (m >= 1.0e-20f && m <= FLT_MAX))
+        s1 = s2 = 0.0f;
     return y;
 }
 
@@ -64,6 +59,7 @@ void WetChain::prepare (double sampleRate, const EngineSettings& settings)
     line.assign (size, 0.0f);
     lineMask = static_cast<std::uint32_t> (size - 1);
     writeIndex = 0;
+    zeroRun = static_cast<std::uint32_t> (size);
 
     lowCutState1 = lowCutState2 = tiltState = 0.0f;
 
@@ -159,6 +155,7 @@ float WetChain::frontEnd (float mono, int positionInTick) noexcept
 
     line[writeIndex] = t;
     writeIndex = (writeIndex + 1) & lineMask;
+    zeroRun = t == 0.0f ? std::min (zeroRun + 1, lineMask + 1) : 0;
 
     // Linear within the tick, so the delay arrives at this tick's value on its last sample.
     const float d = previousPredelay
@@ -182,6 +179,22 @@ float WetChain::readLagrange (const float* ring, std::uint32_t mask, std::uint32
            + y0 * (fp1 * fm1 * fm2 / 2.0f)
            + y1 * (-fp1 * f * fm2 / 2.0f)
            + y2 * (fp1 * f * fm1 / 6.0f);
+}
+
+bool WetChain::atRest() const noexcept
+{
+    // The limiter's envelope takes seconds to die away, but below the threshold it never reaches the
+    // output: the next peak above the threshold replaces it.
+    return zeroRun > lineMask && lowCutState1 == 0.0f && lowCutState2 == 0.0f && tiltState == 0.0f
+           && sideHighPass[0].s1 == 0.0f && sideHighPass[0].s2 == 0.0f && sideHighPass[1].s1 == 0.0f
+           && sideHighPass[1].s2 == 0.0f && limEnvelope <= limiterThreshold && limGain == 1.0;
+}
+
+void WetChain::passSilence (int n) noexcept
+{
+    // Every entry is zero, so moving on writes nothing new.
+    writeIndex = (writeIndex + static_cast<std::uint32_t> (n)) & lineMask;
+    limEnvelope = 0.0f;
 }
 
 void WetChain::processWetPair (float* left, float* right, int n) noexcept

@@ -31,6 +31,13 @@ public:
     // The plates' input for one mono sample; positionInTick is 1 for a tick's first sample, 64 for its last.
     float frontEnd (float mono, int positionInTick) noexcept;
 
+    // True when silence in gives exactly silence out of the wet path: every filter and limiter state
+    // at rest and the whole pre-delay line zero.
+    bool atRest() const noexcept;
+
+    // In place of frontEnd on n samples of silence while at rest: only the line moves on.
+    void passSilence (int n) noexcept;
+
     // Mono below 140 Hz, then the linked limiter and soft clip, in place.
     void processWetPair (float* left, float* right, int n) noexcept;
 
@@ -81,6 +88,7 @@ private:
     std::vector<float> line;
     std::uint32_t lineMask = 0;
     std::uint32_t writeIndex = 0;
+    std::uint32_t zeroRun = 0; // the newest line entries that are zero, counted up to the line's size
 
     Biquad sideHighPass[2];
 

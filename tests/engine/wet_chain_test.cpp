@@ -246,6 +246,31 @@ TEST (WetChainMonoBass, IdenticalChannelsPassUnchangedAndBrokenSamplesDoNotStick
     EXPECT_EQ (chain.limiterGain(), 1.0f);
 }
 
+// A tail dying away in the side signal ends in exact silence, not in a
+// lasting cycle of tiny values.
+TEST (WetChainMonoBass, ADyingSideSignalEndsInExactSilence)
+{
+    const ScopedFlushDenormals flush; // as the processor does around every block
+    WetChain chain;
+    chain.prepare (rate48k, {});
+    const int length = 72000, dying = 24000;
+    auto left = sine (310.0, length, 0.3f);
+    const auto high = sine (2900.0, length, 0.2f);
+    std::vector<float> right (length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float envelope = i < dying ? std::pow (1.0e-7f, static_cast<float> (i) / dying) : 0.0f;
+        left[i] = (left[i] + high[i]) * envelope;
+        right[i] = -0.5f * left[i];
+    }
+    chain.processWetPair (left.data(), right.data(), length);
+    for (int i = dying + 4800; i < length; ++i)
+    {
+        ASSERT_EQ (left[i], 0.0f) << "sample " << i;
+        ASSERT_EQ (right[i], 0.0f) << "sample " << i;
+    }
+}
+
 TEST (WetChainLimiter, HeldAt3Point6HalvesTheGainUnderTheSoftKneeThenRecovers)
 {
     WetChain chain;
