@@ -184,6 +184,7 @@ void ModeBank::copyTable (const ModeTable& table) noexcept
         pickLUse[i] = pickLTarget[i] = pickL[i];
         pickRUse[i] = pickRTarget[i] = pickR[i];
     }
+    invalidateBasis();
     // Everything past the count stays silent, so the synthesis loop can run whole groups of four.
     for (int i = count; i < maxModes; ++i)
     {
@@ -279,8 +280,57 @@ void ModeBank::refreshAll() noexcept
 // Refreshes modes first .. first + n - 1 (n at most one batch) in three passes: the per-mode
 // branches, the exponentials and sines of the whole batch at once, then the stores and the energy
 // sum in mode order.
+void ModeBank::checkBasisInputs() noexcept
+{
+    BasisInputs now {};
+    std::copy (std::begin (current.metalFreq), std::end (current.metalFreq), now.metalFreq);
+    now.freqScale = current.freqScale;
+    now.dispersion = current.dispersion;
+    std::copy (std::begin (current.water), std::end (current.water), now.water);
+    std::copy (std::begin (current.level), std::end (current.level), now.level);
+    std::copy (std::begin (logBandDecay), std::end (logBandDecay), now.logBandDecay);
+    if (std::memcmp (&now, &lastBasisInputs, sizeof (now)) != 0)
+    {
+        lastBasisInputs = now;
+        invalidateBasis();
+    }
+}
+
+void ModeBank::invalidateBasis() noexcept
+{
+    if (++basisGeneration == 0)
+    {
+        // After four billion changes the stamps would come round again: start them afresh.
+        std::fill (std::begin (basisStamp), std::end (basisStamp), 0u);
+        basisGeneration = 1;
+    }
+}
+
+ModeBank::ModeBasis ModeBank::modeBasis (int i) noexcept
+{
+    if (basisStamp[i] == basisGeneration)
+        return basis[i];
+
+    const int b = modeBand[i];
+    const double q = quarterFreq[i];
+    ModeBasis m {};
+    m.frequency = static_cast<double> (current.metalFreq[b]) * current.freqScale
+                  * std::sqrt (std::max (0.0, (q * q - q) * current.dispersion + q));
+    const BandWeightSet w = bandWeights (static_cast<float> (m.frequency), xover, plates);
+    m.pool = weightedSum (w, current.water);
+    double logSum = 0.0; // as bandDecayMultiplier sums it
+    for (int band = 0; band < maxBands; ++band)
+        logSum += static_cast<double> (w.w[band]) * static_cast<double> (logBandDecay[band]);
+    m.logBandDecaySum = logSum;
+    m.levelSum = weightedSum (w, current.level);
+    basis[i] = m;
+    basisStamp[i] = basisGeneration;
+    return m;
+}
+
 void ModeBank::refreshRange (int first, int n) noexcept
 {
+    checkBasisInputs();
     RefreshBatch& batch = scratch.batch;
     batch.n = n;
     batch.decay = current.decay;
@@ -319,15 +369,13 @@ void ModeBank::refreshRange (int first, int n) noexcept
                 argument[k] = 0.0;
         }
 
-        const double q = quarterFreq[i];
-        double f = static_cast<double> (current.metalFreq[b]) * current.freqScale
-                   * std::sqrt (std::max (0.0, (q * q - q) * current.dispersion + q));
-        const BandWeightSet w = bandWeights (static_cast<float> (f), xover, plates);
+        const ModeBasis base = modeBasis (i);
+        double f = base.frequency;
 
         // Motions, always in this order: water, drift, then whoop and pitch.
         if (waterA[i] > 0.0f || waterB[i] > 0.0f)
         {
-            const double pool = weightedSum (w, current.water);
+            const double pool = base.pool;
             if (pool > 0.0)
                 f *= 1.0 - 0.09 * pool * slosh.depth * (waterA[i] + (waterB[i] - waterA[i]) * slosh.position);
         }
@@ -348,12 +396,9 @@ void ModeBank::refreshRange (int first, int n) noexcept
         // Near Nyquist a resonator aliases or goes unstable: mute it until it comes back down.
         scratch.muted[k] = ! (f < 0.47 * sampleRate);
         batch.frequency[k] = scratch.muted[k] ? 1000.0 : f;
-        double logSum = 0.0; // as bandDecayMultiplier sums it
-        for (int band = 0; band < maxBands; ++band)
-            logSum += static_cast<double> (w.w[band]) * static_cast<double> (logBandDecay[band]);
-        batch.logBandDecaySum[k] = logSum;
+        batch.logBandDecaySum[k] = base.logBandDecaySum;
         batch.metalDecay[k] = current.metalDecay[b];
-        scratch.levelSum[k] = weightedSum (w, current.level);
+        scratch.levelSum[k] = base.levelSum;
     }
     // Whole vectors: the lanes past n get harmless values.
     for (int k = n; k < std::min (RefreshBatch::capacity, (n + 7) & ~7); ++k)

@@ -211,6 +211,28 @@ private:
     int settledModes = 0;
     bool energyFromTerms = false;
 
+    // What a refresh derives from a mode's table entry and the slow settings alone: its frequency
+    // before the motions, and its band weights applied to the water, the band decays and the levels.
+    // Kept while those settings stand (basisGeneration changes with them and with the table), so with
+    // motions moving only their own part is computed again.
+    struct ModeBasis
+    {
+        double frequency;
+        double logBandDecaySum;
+        float pool;
+        float levelSum;
+    };
+    struct BasisInputs
+    {
+        float metalFreq[maxBands];
+        float freqScale, dispersion;
+        float water[maxBands], level[maxBands], logBandDecay[maxBands];
+    } lastBasisInputs {};
+    std::uint32_t basisGeneration = 1;
+    void checkBasisInputs() noexcept;
+    void invalidateBasis() noexcept;
+    ModeBasis modeBasis (int i) noexcept;
+
     struct RefreshScratch
     {
         RefreshBatch batch;
@@ -237,6 +259,8 @@ private:
     alignas (64) float pickR[maxModes] {};
     alignas (64) float waterA[maxModes] {};
     alignas (64) float waterB[maxModes] {};
+    ModeBasis basis[maxModes] {};
+    std::uint32_t basisStamp[maxModes] {};
     alignas (64) std::int16_t modeM[maxModes] {};
     alignas (64) std::int16_t modeN[maxModes] {};
     alignas (64) std::uint8_t modeBand[maxModes] {};

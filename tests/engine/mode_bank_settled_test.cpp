@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -136,5 +137,56 @@ TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
         EXPECT_EQ (sawSilent, c.silentFrom >= 0);
         // The NaN was cleared within a sweep and the bank rings again.
         EXPECT_TRUE (std::isfinite (settling->mode (0).y1));
+    }
+}
+
+// What a bank keeps per mode between sweeps must follow every slow setting: once its settings have
+// changed and settled, a bank ends with the coefficients of a bank that started with them.
+TEST (ModeBankSettledSweep, KeptModeValuesFollowEverySlowSetting)
+{
+    const auto table = fourPlates();
+    BandParams before;
+    for (int b = 0; b < maxBands; ++b)
+        before.water[b] = 0.5f;
+    struct Case
+    {
+        const char* name;
+        void (*change) (BandParams&);
+    };
+    const Case cases[] = {
+        { "metal frequency", [] (BandParams& p) { p.metalFreq[1] = 1.3f; } },
+        { "size", [] (BandParams& p) { p.freqScale = 3.1f; } },
+        { "dispersion", [] (BandParams& p) { p.dispersion = 0.7f; } },
+        { "water", [] (BandParams& p) { p.water[2] = 0.9f; } },
+        { "level", [] (BandParams& p) { p.level[0] = 0.4f; } },
+        { "band decay", [] (BandParams& p) { p.bandDecay[3] = 2.5f; } },
+    };
+    for (const auto& c : cases)
+    {
+        BandParams after = before;
+        c.change (after);
+        auto changed = preparedBank (*table);
+        changed->setParams (before);
+        for (int t = 0; t < 3000; ++t) // settled, so only the one change below moves
+            changed->controlStep();
+        changed->setParams (after);
+        auto started = std::make_unique<ModeBank>();
+        started->reset (rate);
+        started->loadForPrepare (*table);
+        started->setParams (after); // a bank's first settings apply at once
+        for (int t = 0; t < 3000; ++t) // the smoothers arrive exactly, then whole sweeps
+        {
+            changed->controlStep();
+            started->controlStep();
+        }
+        // Within rounding: the vector maths may round a lane apart by where a sweep's slice starts.
+        const auto near = [] (float x, float y) { return std::abs (x - y) <= 1e-5f * std::max (1.0f, std::abs (y)); };
+        for (int i = 0; i < table->count; ++i)
+        {
+            const auto x = changed->mode (i), y = started->mode (i);
+            ASSERT_TRUE (near (x.a1, y.a1) && near (x.a2, y.a2) && near (x.inputGain, y.inputGain))
+                << c.name << ", mode " << i << ": a1 " << x.a1 << " / " << y.a1 << ", a2 " << x.a2 << " / " << y.a2
+                << ", gain " << x.inputGain << " / " << y.inputGain;
+        }
     }
 }
