@@ -531,11 +531,8 @@ void ModeBank::advanceOrbit() noexcept
 void ModeBank::glidePickups() noexcept
 {
     // Targets move once per sweep; the glide keeps the pickup gains from stepping.
-    for (int i = 0; i < count; ++i)
-    {
-        pickLUse[i] += 0.05f * (pickLTarget[i] - pickLUse[i]);
-        pickRUse[i] += 0.05f * (pickRTarget[i] - pickRUse[i]);
-    }
+    synthesis.glide (pickLUse, pickLTarget, count);
+    synthesis.glide (pickRUse, pickRTarget, count);
 }
 
 // Two damped oscillators pushed by the level reaching the plate: the first carries the pool

@@ -216,6 +216,23 @@ void Refresh (RefreshBatch& b, bool withOrbit)
 #endif
 }
 
+void Glide (float* gains, const float* targets, int count)
+{
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    for (int i = 0; i < count; ++i)
+        gains[i] += 0.05f * (targets[i] - gains[i]);
+#else
+    const hn::ScalableTag<float> d;
+    const int step = static_cast<int> (hn::Lanes (d));
+    const auto rate = hn::Set (d, 0.05f);
+    for (int i = 0; i < count; i += step)
+    {
+        const auto g = hn::Load (d, gains + i);
+        hn::Store (hn::Add (g, hn::Mul (rate, hn::Sub (hn::Load (d, targets + i), g))), d, gains + i);
+    }
+#endif
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace quelvane
 HWY_AFTER_NAMESPACE();
@@ -234,26 +251,26 @@ namespace
     // Widest first.
     const Entry entries[] = {
  #if HWY_TARGETS & HWY_AVX3_DL
-        { HWY_AVX3_DL, { "AVX-512 DL", &N_AVX3_DL::Synthesise, &N_AVX3_DL::Refresh } },
+        { HWY_AVX3_DL, { "AVX-512 DL", &N_AVX3_DL::Synthesise, &N_AVX3_DL::Refresh, &N_AVX3_DL::Glide } },
  #endif
  #if HWY_TARGETS & HWY_AVX3
-        { HWY_AVX3, { "AVX-512", &N_AVX3::Synthesise, &N_AVX3::Refresh } },
+        { HWY_AVX3, { "AVX-512", &N_AVX3::Synthesise, &N_AVX3::Refresh, &N_AVX3::Glide } },
  #endif
  #if HWY_TARGETS & HWY_AVX2
-        { HWY_AVX2, { "AVX2+FMA", &N_AVX2::Synthesise, &N_AVX2::Refresh } },
+        { HWY_AVX2, { "AVX2+FMA", &N_AVX2::Synthesise, &N_AVX2::Refresh, &N_AVX2::Glide } },
  #endif
  #if HWY_TARGETS & HWY_SSE4
-        { HWY_SSE4, { "SSE4", &N_SSE4::Synthesise, &N_SSE4::Refresh } },
+        { HWY_SSE4, { "SSE4", &N_SSE4::Synthesise, &N_SSE4::Refresh, &N_SSE4::Glide } },
  #endif
  #if HWY_TARGETS & HWY_SSSE3
-        { HWY_SSSE3, { "SSSE3", &N_SSSE3::Synthesise, &N_SSSE3::Refresh } },
+        { HWY_SSSE3, { "SSSE3", &N_SSSE3::Synthesise, &N_SSSE3::Refresh, &N_SSSE3::Glide } },
  #endif
  #if HWY_TARGETS & HWY_EMU128
-        { 0, { "SSE2", &N_EMU128::Synthesise, &N_EMU128::Refresh } },
+        { 0, { "SSE2", &N_EMU128::Synthesise, &N_EMU128::Refresh, &N_EMU128::Glide } },
  #elif HWY_TARGETS & HWY_SCALAR
-        { 0, { "SSE2", &N_SCALAR::Synthesise, &N_SCALAR::Refresh } },
+        { 0, { "SSE2", &N_SCALAR::Synthesise, &N_SCALAR::Refresh, &N_SCALAR::Glide } },
  #else
-        { 0, { "baseline", &HWY_STATIC_DISPATCH (Synthesise), &HWY_STATIC_DISPATCH (Refresh) } },
+        { 0, { "baseline", &HWY_STATIC_DISPATCH (Synthesise), &HWY_STATIC_DISPATCH (Refresh), &HWY_STATIC_DISPATCH (Glide) } },
  #endif
     };
 } // namespace
@@ -270,7 +287,7 @@ int supportedSynthesisTargets (SynthesisTarget* out, int capacity) noexcept
 
 SynthesisTarget bestSynthesisTarget() noexcept
 {
-    SynthesisTarget best { nullptr, nullptr, nullptr };
+    SynthesisTarget best { nullptr, nullptr, nullptr, nullptr };
     supportedSynthesisTargets (&best, 1);
     return best;
 }

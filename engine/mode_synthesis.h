@@ -47,11 +47,16 @@ struct RefreshBatch
 // Fills a1, a2 (and, when withOrbit, orbitLeft and orbitRight) for lanes 0..n-1.
 using RefreshFunction = void (*) (RefreshBatch& batch, bool withOrbit);
 
+// Moves each of count gains a twentieth of the way to its target. Like the synthesis it runs whole
+// vectors past the count, into the zero padding.
+using GlideFunction = void (*) (float* gains, const float* targets, int count);
+
 struct SynthesisTarget
 {
     const char* name;
     SynthesisFunction function;
     RefreshFunction refresh;
+    GlideFunction glide;
 };
 
 // The kernels compiled into this binary that this CPU can run, widest first; returns how many were
