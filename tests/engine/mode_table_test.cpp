@@ -1,5 +1,6 @@
 #include "band_weights.h"
 #include "mode_table.h"
+#include "mode_table_builds.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,12 @@
 #include <utility>
 
 using namespace quelvane;
+using quelvane::testing::build;
+using quelvane::testing::onePlate;
 
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
-
-    ModeTableRequest onePlate()
-    {
-        ModeTableRequest r;
-        r.plates = 1;
-        return r;
-    }
-
-    std::unique_ptr<ModeTable> build (const ModeTableRequest& r)
-    {
-        auto t = std::make_unique<ModeTable>();
-        EXPECT_TRUE (buildModeTable (r, *t));
-        return t;
-    }
 
     double frequencyOf (const ModeTable& t, int i) { return 4.0 * t.modes[i].quarterFreq; }
 

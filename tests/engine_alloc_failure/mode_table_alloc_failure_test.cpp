@@ -1,3 +1,4 @@
+#include "../engine/mode_table_builds.h"
 #include "mode_table.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 // Its own executable: the allocator replaced here would clash with the real-time trap's.
 using namespace quelvane;
+using quelvane::testing::build;
+using quelvane::testing::onePlate;
 
 // Allocation failure injection for this thread only: after `allocationsLeft` more allocations,
 // operator new throws. Negative means never.
@@ -45,23 +48,6 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 }
 
 void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-
-namespace
-{
-    ModeTableRequest onePlate()
-    {
-        ModeTableRequest r;
-        r.plates = 1;
-        return r;
-    }
-
-    std::unique_ptr<ModeTable> build (const ModeTableRequest& r)
-    {
-        auto t = std::make_unique<ModeTable>();
-        EXPECT_TRUE (buildModeTable (r, *t));
-        return t;
-    }
-} // namespace
 
 TEST (ModeTable, OutOfMemoryKeepsThePreviousTable)
 {
