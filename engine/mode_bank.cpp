@@ -277,9 +277,6 @@ void ModeBank::refreshAll() noexcept
     energyFromTerms = false;
 }
 
-// Refreshes modes first .. first + n - 1 (n at most one batch) in three passes: the per-mode
-// branches, the exponentials and sines of the whole batch at once, then the stores and the energy
-// sum in mode order.
 void ModeBank::checkBasisInputs() noexcept
 {
     BasisInputs now {};
@@ -328,6 +325,9 @@ ModeBank::ModeBasis ModeBank::modeBasis (int i) noexcept
     return m;
 }
 
+// Refreshes modes first .. first + n - 1 (n at most one batch) in three passes: the per-mode
+// branches, the exponentials and sines of the whole batch at once, then the stores and the energy
+// sum in mode order.
 void ModeBank::refreshRange (int first, int n) noexcept
 {
     checkBasisInputs();

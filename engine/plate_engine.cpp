@@ -139,7 +139,7 @@ void PlateEngine::controlTick() noexcept
     // The bank that is neither playing nor fading out is cleared at its next load: only its motions
     // need to move on.
     banks[activeBank].controlStep();
-    if (crossfade.running() || crossfade.oldGain > 0.0f)
+    if (otherBankHeard())
         banks[1 - activeBank].controlStep();
     else
         banks[1 - activeBank].controlStepUnheard();
@@ -176,7 +176,7 @@ void PlateEngine::runBanks (int n) noexcept
     std::fill (wetRight, wetRight + n, 0.0f);
     banks[activeBank].process (bankInput, wetLeft, wetRight, n);
 
-    if (crossfade.running() || crossfade.oldGain > 0.0f)
+    if (otherBankHeard())
     {
         const int other = 1 - activeBank;
         std::fill (fadeLeft, fadeLeft + n, 0.0f);
@@ -249,10 +249,11 @@ void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, fl
     wetChain.mix (inLeft, inRight, outLeft, outRight, wetLeft, wetRight, n);
 }
 
+bool PlateEngine::otherBankHeard() const noexcept { return crossfade.running() || crossfade.oldGain > 0.0f; }
+
 bool PlateEngine::resting() const noexcept
 {
-    const bool otherHeard = crossfade.running() || crossfade.oldGain > 0.0f;
-    return banks[activeBank].isSilent() && (! otherHeard || banks[1 - activeBank].isSilent()) && wetChain.atRest();
+    return banks[activeBank].isSilent() && (! otherBankHeard() || banks[1 - activeBank].isSilent()) && wetChain.atRest();
 }
 
 } // namespace quelvane

@@ -75,6 +75,7 @@ private:
 
     void takeWaitingTable() noexcept;
     void runBanks (int n) noexcept;
+    bool otherBankHeard() const noexcept; // the bank that is not active, while it fades out
     bool resting() const noexcept;
 
     // The plates: the active bank, and the other one idle or fading out after a table swap.
