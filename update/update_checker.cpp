@@ -1,6 +1,7 @@
 #include "update_checker.h"
 #include "strict_utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -164,6 +165,11 @@ bool jsonShapeIsReasonable (const juce::String& text)
 // The "latest" member of a JSON object as text; empty when the body is anything else.
 juce::String latestVersionIn (const std::vector<char>& body)
 {
+    // A JSON text holds no NUL. The checks below stop at one, while the framework's reader can step
+    // over it into whatever follows.
+    if (std::find (body.begin(), body.end(), '\0') != body.end())
+        return {};
+
     if (! vexo_ui::isWellFormedUtf8 (body.data(), body.size()))
         return {};
 
