@@ -34,10 +34,31 @@ namespace
         return body.indexOf (searchFrom, "<?") >= 0;
     }
 
+    // After a hexadecimal character reference that runs into the end of the text ("...&#x41"), the
+    // framework's reader steps past the end. Saved states and presets hold only complete references.
+    bool hasIncompleteCharacterReference (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            if (*p != '&' || p[1] != '#')
+                continue;
+            auto q = p + 2;
+            const bool hex = *q == 'x' || *q == 'X';
+            if (hex)
+                ++q;
+            int digits = 0;
+            for (; hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0 : q.isDigit(); ++q)
+                ++digits;
+            if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
+                return true;
+        }
+        return false;
+    }
+
     bool isRefusedText (const juce::String& text)
     {
         return declaresDoctypeOrEntity (text) || hasProcessingInstructionAfterStart (text)
-               || ! vexo_ui::xmlShapeIsReasonable (text);
+               || hasIncompleteCharacterReference (text) || ! vexo_ui::xmlShapeIsReasonable (text);
     }
 
     // The framework's number reader overflows an int on an exponent of ten or more digits (undefined

@@ -193,6 +193,7 @@ TEST (StatePersistence, RejectedStatesChangeNothing)
         { "other root", envelope ("<Other>" + param ("mix", "0.9") + "</Other>") },
         { "deep nesting", envelope ("<Quelvane>" + deep) },
         { "repeated attribute", envelope (stateXml ({}, "<PARAM id=\"mix\" value=\"0.9\" value=\"nan\"/>")) },
+        { "character reference into the end", envelope (stateXml ({}, param ("mix", "0.9")) + "&#x4") },
         { "overlong UTF-8", envelopeBytes ("<Quelvane theme=\"\xe0\x9e\xa4\"><PARAM id=\"mix\" value=\"0.9\"/></Quelvane>") },
         { "empty envelope", envelope ({}) },
     };
@@ -225,6 +226,13 @@ TEST (StateHardening, TextParserLimits)
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<!DOCTYPE a><a/>", 100), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><!ENTITY b \"c\"></a>", 100), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><b></a>", 100), nullptr);
+    // Character references: complete ones are read; one that runs into the end of the text made the
+    // framework's reader step past it, so incomplete ones are refused.
+    const auto complete = vexo_ui::parseXmlTextHardened ("<a>&#x41;&#66;</a>", 100);
+    ASSERT_NE (complete, nullptr);
+    EXPECT_EQ (complete->getAllSubText(), "AB");
+    for (const char* incomplete : { "<a/>&#x41", "<a>&#x41</a>", "<a>&#</a>", "<a>&#x;</a>", "<a>&#x123456789;</a>" })
+        EXPECT_EQ (vexo_ui::parseXmlTextHardened (incomplete, 100), nullptr) << incomplete;
     // Lower-case declarations are left to the parser, which must neither crash nor expand them.
     auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
     if (lower != nullptr)
