@@ -3,6 +3,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
 #include <set>
 
 namespace vexo_ui
@@ -34,15 +35,27 @@ namespace
         return body.indexOf (searchFrom, "<?") >= 0;
     }
 
-    // After a hexadecimal character reference that runs into the end of the text ("...&#x41"), the
-    // framework's reader steps past the end. Saved states and presets hold only complete references.
-    bool hasIncompleteCharacterReference (const juce::String& text)
+    // The framework's reader takes an unknown entity's name up to the next ';' anywhere, tags and all,
+    // which hides closing tags from the depth check; and after a hexadecimal character reference that
+    // runs into the end of the text ("...&#x41") it steps past the end. Saved states and presets hold
+    // only the five named references and complete numeric ones.
+    bool hasUnsupportedReference (const juce::String& text)
     {
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
-            if (*p != '&' || p[1] != '#')
+            if (*p != '&')
                 continue;
-            auto q = p + 2;
+            auto q = p + 1;
+            if (*q != '#')
+            {
+                bool named = false;
+                for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+                    named = named || q.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), static_cast<int> (std::strlen (name))) == 0;
+                if (! named)
+                    return true;
+                continue;
+            }
+            ++q;
             const bool hex = *q == 'x' || *q == 'X';
             if (hex)
                 ++q;
@@ -58,7 +71,7 @@ namespace
     bool isRefusedText (const juce::String& text)
     {
         return declaresDoctypeOrEntity (text) || hasProcessingInstructionAfterStart (text)
-               || hasIncompleteCharacterReference (text) || ! vexo_ui::xmlShapeIsReasonable (text);
+               || hasUnsupportedReference (text) || ! vexo_ui::xmlShapeIsReasonable (text);
     }
 
     // The framework's number reader overflows an int on an exponent of ten or more digits (undefined
@@ -128,8 +141,27 @@ bool xmlShapeIsReasonable (const juce::String& text)
             depth = juce::jmax (0, depth - 1);
             continue;
         }
-        if (next == '?' || next == '!')
-            continue; // declarations, comments and CDATA open no element
+        // Comments, CDATA sections and processing instructions open no element; any other "<!" does:
+        // the framework's reader takes it for an element named "!...".
+        if (next == '!' && p[1] == '-' && p[2] == '-')
+        {
+            const int end = p.indexOf (juce::CharPointer_ASCII ("-->"));
+            if (end < 0)
+                return true; // the reader stops at an unterminated comment
+            p += end + 3;
+            continue;
+        }
+        // (Before the root element the reader knows no CDATA: there "<![CDATA[" names an element.)
+        if (next == '!' && depth > 0 && juce::CharacterFunctions::compareUpTo (p + 1, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+        {
+            const int end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
+            if (end < 0)
+                return true;
+            p += end + 3;
+            continue;
+        }
+        if (next == '?')
+            continue;
 
         // An element tag: skip to its closing '>' (quoted values may hold '>').
         ++depth;

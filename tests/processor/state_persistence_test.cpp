@@ -226,13 +226,15 @@ TEST (StateHardening, TextParserLimits)
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<!DOCTYPE a><a/>", 100), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><!ENTITY b \"c\"></a>", 100), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><b></a>", 100), nullptr);
-    // Character references: complete ones are read; one that runs into the end of the text made the
-    // framework's reader step past it, so incomplete ones are refused.
-    const auto complete = vexo_ui::parseXmlTextHardened ("<a>&#x41;&#66;</a>", 100);
+    // References: the five named ones and complete numeric ones are read. One running into the end of
+    // the text made the framework's reader step past it; an unknown name runs to the next ';', tags
+    // and all, hiding closing tags from the depth check.
+    const auto complete = vexo_ui::parseXmlTextHardened ("<a>&#x41;&#66;&amp;&LT;</a>", 100);
     ASSERT_NE (complete, nullptr);
-    EXPECT_EQ (complete->getAllSubText(), "AB");
-    for (const char* incomplete : { "<a/>&#x41", "<a>&#x41</a>", "<a>&#</a>", "<a>&#x;</a>", "<a>&#x123456789;</a>" })
-        EXPECT_EQ (vexo_ui::parseXmlTextHardened (incomplete, 100), nullptr) << incomplete;
+    EXPECT_EQ (complete->getAllSubText(), "AB&<");
+    for (const char* refused : { "<a/>&#x41", "<a>&#x41</a>", "<a>&#</a>", "<a>&#x;</a>", "<a>&#x123456789;</a>",
+                                 "<a>&e;</a>", "<a><b>&x</b></a>;<c><d/></c></a>" })
+        EXPECT_EQ (vexo_ui::parseXmlTextHardened (refused, 100), nullptr) << refused;
     // Lower-case declarations are left to the parser, which must neither crash nor expand them.
     auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
     if (lower != nullptr)
