@@ -141,8 +141,8 @@ bool xmlShapeIsReasonable (const juce::String& text)
             depth = juce::jmax (0, depth - 1);
             continue;
         }
-        // Comments, CDATA sections and processing instructions open no element; any other "<!" does:
-        // the framework's reader takes it for an element named "!...".
+        // Comments, CDATA sections and processing instructions open no element; any other "<!" is
+        // counted as one, to be on the safe side.
         if (next == '!' && p[1] == '-' && p[2] == '-')
         {
             const int end = p.indexOf (juce::CharPointer_ASCII ("-->"));
