@@ -136,7 +136,20 @@ bool jsonShapeIsReasonable (const juce::String& text)
             continue;
         }
 
-        inExponent = c == 'e' || c == 'E' || (inExponent && digits == 0 && (c == '+' || c == '-'));
+        const bool exponentSign = inExponent && digits == 0 && (c == '+' || c == '-');
+
+        // After a "-" the reader takes the next character, whatever it is, for a number's first digit:
+        // anything else starts the number far from zero, and fewer digits then overflow it.
+        if (c == '-' && quote == 0 && ! exponentSign)
+        {
+            auto next = p + 1;
+            while (juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+            if (! (*next >= '0' && *next <= '9'))
+                return false;
+        }
+
+        inExponent = c == 'e' || c == 'E' || exponentSign;
         digits = 0;
 
         if (quote != 0)

@@ -365,6 +365,8 @@ INSTANTIATE_TEST_SUITE_P (
         AnswerCase { "BareString", { 200, R"("1.0.3")" }, UpdateChecker::checkFailed, "" },
         AnswerCase { "EmptyBody", { 200, "" }, UpdateChecker::checkFailed, "" },
         AnswerCase { "InvalidUtf8", { 200, "{\"latest\": \"1.0.3\xff\"}" }, UpdateChecker::checkFailed, "" },
+        AnswerCase { "MinusBeforeANonDigit", { 200, R"({"latest": "1.0.3", "x": -]1})" }, UpdateChecker::checkFailed, "" },
+        AnswerCase { "NegativeNumbers", { 200, R"({"latest": "1.0.3", "x": [-1, - 2, -1.5e-3]})" }, UpdateChecker::updateAvailable, "1.0.3" },
         AnswerCase { "NulByte", { 200, std::string ("{\"latest\": \"1.0.3\"}\0 [-", 23) }, UpdateChecker::checkFailed, "" },
         AnswerCase { "LargestBody", { 200, bodyOfSize (65536, "1.0.3") }, UpdateChecker::updateAvailable, "1.0.3" },
         AnswerCase { "OversizedBody", { 200, bodyOfSize (65537, "1.0.3") }, UpdateChecker::checkFailed, "" },
