@@ -17,7 +17,8 @@ std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeIn
 
 // XML text to an element, or nothing when empty, longer than maxChars code points, declaring a
 // DOCTYPE or ENTITY, holding a processing instruction other than a leading declaration, or
-// malformed.
+// malformed. The text must come from bytes that passed isWellFormedUtf8: the framework's own
+// strings misbehave on the ill-formed sequences its laxer check lets through.
 std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text, int maxChars);
 
 // True when every number in the tree, and every text that reads as one, is finite and has an

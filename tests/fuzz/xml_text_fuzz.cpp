@@ -3,6 +3,7 @@
 // conversion.
 #include "fuzz_support.h"
 #include "state_hardening.h"
+#include "strict_utf8.h"
 
 #include <cstdint>
 
@@ -22,7 +23,8 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     const auto* bytes = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (size)))
+    // As every caller does: the framework's laxer check lets overlong forms into its strings.
+    if (! vexo_ui::isWellFormedUtf8 (bytes, size))
         return 0;
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
 
