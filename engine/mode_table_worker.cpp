@@ -89,6 +89,7 @@ void ModeTableWorker::run() noexcept
             {
                 buffers->scratch.sequence = posted.sequence;
                 buffers->tables.post (buffers->scratch);
+                builtCount.store (posted.sequence);
             }
             continue;
         }

@@ -82,6 +82,8 @@ public:
     // Audio thread. Returns the sequence number of the posted request.
     std::int32_t postRequest (const ModeGeometry& geometry) noexcept;
     std::int32_t requestCounter() const noexcept { return static_cast<std::int32_t> (requestCount.load()); }
+    // Any thread: the sequence of the newest table built and waiting (or taken).
+    std::int32_t builtSequence() const noexcept { return builtCount.load(); }
 
     // Audio thread: copies the newest finished table into the staging table and returns it, or
     // null when nothing new is there.
@@ -109,6 +111,7 @@ private:
     std::atomic<bool> running { false };
     TripleMailbox<PostedRequest> requests;
     std::atomic<std::uint32_t> requestCount { 0 };
+    std::atomic<std::int32_t> builtCount { 0 };
     std::unique_ptr<Buffers> buffers;
     ModeTable staging;
 };

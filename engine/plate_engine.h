@@ -53,13 +53,19 @@ public:
     // same). On by default; off only to measure or to compare against.
     void allowResting (bool allowed) noexcept { restingAllowed = allowed; }
 
-    // The plates as tests and the editor's views see them.
+    // For tests only: the audio thread owns the banks, so nothing on another thread (the editor's
+    // views included) may read them while audio runs. Views read the published display values.
     int activeBankIndex() const noexcept { return activeBank; }
     const ModeBank& bank (int index) const noexcept { return banks[index & 1]; }
     const BankOutputGain& bankGain (int index) const noexcept { return bankGains[index & 1]; }
     bool crossfading() const noexcept { return crossfade.running(); }
     std::int32_t appliedTableSequence() const noexcept { return lastAppliedSequence; }
     const MotionSources& motionSources() const noexcept { return sources; }
+
+    // Any thread. A table built for the newest request waits for the next control tick, so a test
+    // that waits for it before that tick knows where the swap lands, however busy the machine.
+    std::int32_t requestedTableSequence() const noexcept { return worker.requestCounter(); }
+    std::int32_t builtTableSequence() const noexcept { return worker.builtSequence(); }
 
 private:
     void controlTick() noexcept;

@@ -1,15 +1,14 @@
 #include "denormal_guard.h"
+#include "engine_test_support.h"
 #include "plate_engine.h"
 #include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 using namespace quelvane;
@@ -66,11 +65,14 @@ TEST (PlateEngineResting, SilenceSkipsTheWorkAndNothingElse)
     {
         if (! swapped && start >= at (6.0))
         {
-            // A new plate while resting; both workers get time to build it, so both swap on the same tick.
+            // A new plate while resting; both tables are built before the next block, so both swap
+            // on the same tick.
             settings.geometry[0].shape = 1.4f;
             for (auto& e : engines)
+            {
                 e->applySettings (settings);
-            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                ASSERT_TRUE (quelvane::testing::waitForBuiltTable (*e));
+            }
             swapped = true;
         }
         const int n = std::min (block, total - start);

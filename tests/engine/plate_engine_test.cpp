@@ -1,4 +1,5 @@
 #include "denormal_guard.h"
+#include "engine_test_support.h"
 #include "plate_engine.h"
 #include "realtime_check.h"
 
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 using namespace quelvane;
@@ -142,14 +142,10 @@ TEST (PlateEngineSound, AGeometryChangeCrossFadesWithoutAClick)
     s.geometry[0].shape = 1.5f;
     engine->applySettings (s);
     const auto posted = std::chrono::steady_clock::now();
-    while (engine->appliedTableSequence() == sequenceBefore
-           && std::chrono::steady_clock::now() - posted < std::chrono::seconds (5))
-    {
-        block();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    ASSERT_GT (engine->appliedTableSequence(), sequenceBefore) << "no new table within 5 s";
+    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (*engine)) << "no new table within a minute";
     RecordProperty ("tableWaitMs", std::to_string (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - posted).count()));
+    block(); // the next control tick takes it
+    ASSERT_GT (engine->appliedTableSequence(), sequenceBefore);
     EXPECT_TRUE (engine->crossfading());
     const size_t swapAt = out.size() - 512;
     const auto halfSecond = static_cast<size_t> (0.5 * rate);

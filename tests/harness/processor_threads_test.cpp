@@ -1,6 +1,7 @@
 // The processor where threads meet, built under a sanitizer: the audio thread against the mode-table
 // worker, parameter and program changes, state saved and loaded from elsewhere, and the update
 // checker's own thread. Each test checks its outcome too, so it also fails without a sanitizer.
+#include "../engine/engine_test_support.h"
 #include "quelvane_processor.h"
 #include "update_checker.h"
 
@@ -109,6 +110,9 @@ TEST (ProcessorThreads, GeometryChangesSwapWorkerTablesWhileAudioRuns)
         setNormalised (*processor, "band" + juce::String (change % 4 + 1) + "Size", 0.2f + 0.07f * static_cast<float> (change));
         waitForBlocks (audio, seen + 40);
     }
+    // The last table is built; a few blocks later the audio thread has taken it.
+    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (processor->engine));
+    waitForBlocks (audio, audio.blocks() + 4);
     audio.stop();
 
     EXPECT_TRUE (audio.allFinite());

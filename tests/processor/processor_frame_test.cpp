@@ -1,11 +1,10 @@
 #include "midi_controllers.h"
+#include "../engine/engine_test_support.h"
 #include "processor_test_support.h"
 #include "realtime_check.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 using namespace quelvane;
 using namespace quelvane::testing;
@@ -186,8 +185,8 @@ TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
             setPlain (processor, "band1Size", 0.8f); // a geometry change: a new mode table
         if (block == 300)
             processor.setCurrentProgram (5);
-        if (block > 0 && block % 20 == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2)); // lets the worker deliver its table
+        // Each request's table is built before the next block, so its swap lands however busy the machine is.
+        ASSERT_TRUE (waitForBuiltTable (processor.engine));
 
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < 512; ++i)
