@@ -1,3 +1,5 @@
+#include "tool_process.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -5,22 +7,9 @@
 
 namespace
 {
-    struct RunResult
+    quelvane::testing::ToolRun runTool (const juce::StringArray& args)
     {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    RunResult runTool (const juce::StringArray& args)
-    {
-        juce::StringArray command { QUELVANE_RENDER_TOOL };
-        command.addArray (args);
-        juce::ChildProcess process;
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return {};
-        auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        return { static_cast<int> (process.getExitCode()), output };
+        return quelvane::testing::runTool (QUELVANE_RENDER_TOOL, args);
     }
 
     void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)

@@ -1,0 +1,78 @@
+#include "tool_process.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using quelvane::testing::runTool;
+
+namespace
+{
+    struct TempFolder
+    {
+        juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("quelvane-ui-tools", {});
+        TempFolder() { path.createDirectory(); }
+        ~TempFolder() { path.deleteRecursively(); }
+    };
+} // namespace
+
+TEST (SnapshotTool, DrawsTheGalleryOfEveryThemeAtTheZoom)
+{
+    TempFolder out;
+    const auto run = runTool (QUELVANE_SNAPSHOT_TOOL, { "--theme", "all", "--zoom", "1.5", "--out", out.path.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto files = out.path.findChildFiles (juce::File::findFiles, false, "*.png");
+    EXPECT_EQ (files.size(), 8);
+    for (const char* id : { "vexoModern", "spaceAge66", "neonGrid86", "driftwood77", "nightwire", "brasswork", "vexoSteel", "vexoBronze" })
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (out.path.getChildFile (juce::String ("gallery-") + id + ".png"));
+        ASSERT_TRUE (image.isValid()) << id;
+        EXPECT_EQ (image.getWidth(), 1140) << id; // 760 x 620 at 1.5
+        EXPECT_EQ (image.getHeight(), 930) << id;
+    }
+}
+
+TEST (SnapshotTool, MistakesAreUsageErrorsAndWriteNothing)
+{
+    TempFolder out;
+    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" }, { "--colour" } };
+    for (const auto& args : mistakes)
+    {
+        auto withOut = args;
+        withOut.addArray ({ "--out", out.path.getFullPathName() });
+        const auto run = runTool (QUELVANE_SNAPSHOT_TOOL, withOut);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains ("Usage:")) << run.output;
+    }
+    EXPECT_EQ (out.path.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (ContrastTool, ReportsEveryTextOfEveryTheme)
+{
+    const auto run = runTool (QUELVANE_CONTRAST_TOOL, {});
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const std::regex line (R"(^\S+ +.{48} +\d+\.\d\d +\d\.\d\d  (PASS|FAIL)  bg #[0-9a-f]{6} ink #[0-9a-f]{6}$)");
+    const std::regex total (R"(^\w+: \d+ of \d+ fail$)");
+    int lines = 0, totals = 0;
+    for (const auto& text : juce::StringArray::fromLines (run.output.trimEnd()))
+    {
+        const std::string s = text.toStdString();
+        if (std::regex_match (s, total))
+            ++totals;
+        else
+        {
+            EXPECT_TRUE (std::regex_match (s, line)) << s;
+            ++lines;
+        }
+    }
+    EXPECT_EQ (totals, 8);
+    EXPECT_GE (lines, 8 * 10);
+
+    const auto one = runTool (QUELVANE_CONTRAST_TOOL, { "--theme", "nightwire", "--failures-only" });
+    EXPECT_EQ (one.exitCode, 0);
+    EXPECT_TRUE (one.output.startsWith ("nightwire") || one.output.contains ("\nnightwire: ")) << one.output;
+    EXPECT_EQ (runTool (QUELVANE_CONTRAST_TOOL, { "--theme", "nosuch" }).exitCode, 2);
+}

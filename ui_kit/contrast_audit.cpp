@@ -1,0 +1,307 @@
+#include "contrast_audit.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+namespace vexo_ui::contrast
+{
+
+namespace
+{
+    constexpr int descriptionLength = 24;
+
+    juce::String suffixFor (const juce::Component& component)
+    {
+        auto identifier = component.getComponentID();
+
+        if (identifier.isEmpty())
+            identifier = component.getName();
+
+        return identifier.isEmpty() ? juce::String() : " (" + identifier + ")";
+    }
+
+    juce::String quoted (const juce::String& text)
+    {
+        return "'" + text.substring (0, descriptionLength) + "'";
+    }
+
+    // Compared in float, the font's own type, so a height set as 18.66 counts as large.
+    bool isLargeText (const juce::Font& font)
+    {
+        const auto height = font.getHeight();
+        return height >= 24.0f || (height >= 18.66f && font.isBold());
+    }
+
+    void collect (juce::Component& parent, const Options& options, std::vector<Probe>& probes)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+
+            if (options.skip && options.skip (*child))
+                continue;
+
+            if (! options.includeDisabled && ! child->isEnabled())
+                continue;
+
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+            {
+                const auto text = label->getText();
+
+                if (text.trim().isNotEmpty() && ! label->isBeingEdited())
+                {
+                    const auto bounds = label->getLocalBounds();
+                    probes.push_back ({ "label " + quoted (text) + suffixFor (*label),
+                                        label,
+                                        label->getBorderSize().subtractedFrom (bounds),
+                                        bounds,
+                                        isLargeText (label->getFont()) ? options.largeThreshold
+                                                                       : options.normalThreshold });
+                }
+
+                continue;
+            }
+
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*> (child))
+            {
+                const auto text = link->getButtonText();
+
+                if (text.isNotEmpty())
+                    probes.push_back ({ "link " + quoted (text), link, {}, {}, options.normalThreshold });
+
+                continue;
+            }
+
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+            {
+                const bool showsText = dynamic_cast<juce::TextButton*> (button) != nullptr
+                                       || dynamic_cast<juce::ToggleButton*> (button) != nullptr;
+                const auto text = button->getButtonText();
+
+                if (showsText && text.trim().isNotEmpty())
+                {
+                    const auto bounds = button->getLocalBounds();
+                    probes.push_back ({ "button " + quoted (text) + suffixFor (*button),
+                                        button,
+                                        bounds.reduced (3),
+                                        bounds.reduced (2),
+                                        options.normalThreshold });
+                }
+
+                continue;
+            }
+
+            collect (*child, options, probes);
+        }
+    }
+
+    // The snapshot's pixels, unpremultiplied, so an edge pixel keeps its true hue.
+    struct Snapshot
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<juce::uint32> argb;
+
+        juce::uint32 at (int x, int y) const noexcept { return argb[(size_t) (y * width + x)]; }
+    };
+
+    Snapshot render (juce::Component& root, float scale)
+    {
+        Snapshot snapshot;
+        snapshot.width = juce::roundToInt (scale * (float) root.getWidth());
+        snapshot.height = juce::roundToInt (scale * (float) root.getHeight());
+
+        if (snapshot.width <= 0 || snapshot.height <= 0)
+            return {};
+
+        juce::Image image (juce::Image::ARGB, snapshot.width, snapshot.height, true,
+                           juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            root.paintEntireComponent (g, true);
+        }
+
+        snapshot.argb.resize ((size_t) snapshot.width * (size_t) snapshot.height);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < snapshot.height; ++y)
+            for (int x = 0; x < snapshot.width; ++x)
+                snapshot.argb[(size_t) (y * snapshot.width + x)] = data.getPixelColour (x, y).getARGB();
+
+        return snapshot;
+    }
+
+    juce::Rectangle<int> pixelArea (juce::Component& root, juce::Component& component,
+                                    juce::Rectangle<int> area, float scale, const Snapshot& snapshot)
+    {
+        // In double, so a scaled edge that lands on a whole pixel is not pushed past it.
+        const auto r = root.getLocalArea (&component, area).toDouble();
+        const auto s = (double) scale;
+        const auto left = (int) std::floor (r.getX() * s);
+        const auto top = (int) std::floor (r.getY() * s);
+        const auto right = (int) std::ceil (r.getRight() * s);
+        const auto bottom = (int) std::ceil (r.getBottom() * s);
+
+        return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom)
+            .getIntersection ({ snapshot.width, snapshot.height });
+    }
+
+    int bucketOf (juce::uint32 argb) noexcept
+    {
+        return (int) (((argb >> 20) & 0xf) << 8 | ((argb >> 12) & 0xf) << 4 | ((argb >> 4) & 0xf));
+    }
+
+    // The most common colour family, then its most common exact colour: anti-aliased edges and
+    // slight gradients spread over many near shades that should still count as one background.
+    juce::Colour backgroundIn (const Snapshot& snapshot, juce::Rectangle<int> area)
+    {
+        std::array<int, 4096> buckets {};
+        std::map<juce::uint32, int> exact;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto argb = snapshot.at (x, y);
+
+                if ((argb >> 24) >= 250)
+                {
+                    ++buckets[(size_t) bucketOf (argb)];
+                    ++exact[argb];
+                }
+            }
+        }
+
+        int bestBucket = -1;
+        int bestBucketCount = 0;
+
+        for (int key = 0; key < (int) buckets.size(); ++key)
+        {
+            if (buckets[(size_t) key] > bestBucketCount)
+            {
+                bestBucket = key;
+                bestBucketCount = buckets[(size_t) key];
+            }
+        }
+
+        if (bestBucket < 0)
+            return {};
+
+        juce::uint32 best = 0;
+        int bestCount = 0;
+
+        for (const auto& [argb, count] : exact)
+        {
+            if (bucketOf (argb) == bestBucket && count > bestCount)
+            {
+                best = argb;
+                bestCount = count;
+            }
+        }
+
+        return juce::Colour (best);
+    }
+} // namespace
+
+std::vector<Probe> collectWidgetProbes (juce::Component& root, const Options& options)
+{
+    std::vector<Probe> probes;
+    collect (root, options, probes);
+    return probes;
+}
+
+std::vector<Finding> measure (juce::Component& root, const std::vector<Probe>& probes,
+                              const Options& options)
+{
+    const auto snapshot = render (root, options.scale);
+
+    std::vector<Finding> findings;
+    findings.reserve (probes.size());
+
+    for (const auto& probe : probes)
+    {
+        Finding finding;
+        finding.description = probe.description;
+        finding.threshold = probe.threshold;
+
+        if (auto* component = probe.component)
+        {
+            auto textArea = probe.textArea;
+
+            if (textArea.getWidth() < 1 || textArea.getHeight() < 1)
+                textArea = component->getLocalBounds();
+
+            auto sampleArea = probe.sampleArea;
+
+            if (sampleArea.getWidth() < 1 || sampleArea.getHeight() < 1)
+                sampleArea = textArea;
+
+            finding.background = backgroundIn (snapshot, pixelArea (root, *component, sampleArea,
+                                                                    options.scale, snapshot));
+
+            if (finding.background.getAlpha() != 0)
+            {
+                const auto textPixels = pixelArea (root, *component, textArea, options.scale, snapshot);
+                // Glyph pixels repeat a few anti-aliasing levels, so each colour is rated once.
+                std::unordered_map<juce::uint32, double> rated;
+
+                for (int y = textPixels.getY(); y < textPixels.getBottom(); ++y)
+                {
+                    for (int x = textPixels.getX(); x < textPixels.getRight(); ++x)
+                    {
+                        const auto argb = snapshot.at (x, y);
+                        auto [it, isNew] = rated.try_emplace (argb, 0.0);
+
+                        if (isNew)
+                            it->second = ratio (juce::Colour (argb), finding.background);
+
+                        if (it->second > finding.ratio)
+                        {
+                            finding.ratio = it->second;
+                            finding.ink = juce::Colour (argb);
+                        }
+                    }
+                }
+            }
+        }
+
+        findings.push_back (finding);
+    }
+
+    return findings;
+}
+
+int report (const juce::String& title, const std::vector<Finding>& findings, bool onlyFailures)
+{
+    int failures = 0;
+
+    for (const auto& finding : findings)
+    {
+        const bool passes = finding.threshold <= finding.ratio + 1e-9;
+
+        if (! passes)
+            ++failures;
+
+        if (passes && onlyFailures)
+            continue;
+
+        std::printf ("%-12s %-48s %6.2f %5.2f  %s  bg #%06x ink #%06x\n",
+                     title.toRawUTF8(),
+                     finding.description.toRawUTF8(),
+                     finding.ratio,
+                     finding.threshold,
+                     passes ? "PASS" : "FAIL",
+                     (unsigned int) (finding.background.getARGB() & 0xffffffu),
+                     (unsigned int) (finding.ink.getARGB() & 0xffffffu));
+        std::fflush (stdout);
+    }
+
+    return failures;
+}
+
+} // namespace vexo_ui::contrast

@@ -1,0 +1,26 @@
+#include "font_routing.h"
+
+namespace vexo_ui
+{
+
+ScopedFontRouting::ScopedFontRouting (VexoLookAndFeel& lookToUse)
+    : look (lookToUse), previous (&juce::LookAndFeel::getDefaultLookAndFeel())
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    forgetCachedTypefaces();
+}
+
+ScopedFontRouting::~ScopedFontRouting()
+{
+    // Another routing may have taken over since; then it keeps the lookups.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &look)
+        juce::LookAndFeel::setDefaultLookAndFeel (previous.get());
+    forgetCachedTypefaces();
+}
+
+void ScopedFontRouting::forgetCachedTypefaces()
+{
+    juce::Typeface::clearTypefaceCache();
+}
+
+} // namespace vexo_ui

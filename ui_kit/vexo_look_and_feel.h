@@ -1,0 +1,57 @@
+#pragma once
+
+#include "theme_descriptor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace vexo_ui
+{
+
+// The editor's look: the current theme's colours on the framework's colour IDs, knobs in the
+// theme's style, toggles, and every font from the theme's embedded family.
+class VexoLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit VexoLookAndFeel (ThemeDescriptor theme = defaultTheme());
+
+    // Replaces the whole theme. Labels that hold their own colours are the caller's to recolour.
+    void setTheme (ThemeDescriptor newTheme);
+    const ThemeDescriptor& theme() const noexcept { return current; }
+
+    void applyColours();
+
+    // A font in the theme's family. Components ask for this rather than a named font, because the
+    // framework resolves names through the default look-and-feel only, not this one.
+    juce::Font themeFont (float height, bool bold = false);
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float startAngle, float endAngle, juce::Slider&) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+
+private:
+    ThemeDescriptor current;
+    std::array<juce::Typeface::Ptr, 6> typefaces;
+    std::array<juce::Typeface::Ptr, 6> boldTypefaces;
+};
+
+// The theme a component draws in: its look-and-feel's, or the default outside the kit's.
+const ThemeDescriptor& themeFor (const juce::Component& component);
+
+// The theme's font for a component; the framework's default font outside the kit's look-and-feel.
+juce::Font themeFont (const juce::Component& component, float height, bool bold = false);
+
+// Which embedded family a theme's font key means (0..5; unknown keys mean Hanken Grotesk).
+int fontFamilyIndex (const juce::String& fontFamily) noexcept;
+
+// The switched-on toggle fill: the accent darkened until white text on it reaches 5:1, at most 24
+// steps.
+juce::Colour toggleOnFill (juce::Colour accent) noexcept;
+
+// The combo box arrow: the accent where it reaches 3:1 on the surface, the text colour otherwise.
+juce::Colour comboArrowColour (const ThemeDescriptor& theme) noexcept;
+
+} // namespace vexo_ui
