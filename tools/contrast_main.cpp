@@ -68,8 +68,9 @@ int main (int argc, char* argv[])
     {
         if (themeId != "all" && themeId != theme.id)
             continue;
+        vexo_ui::VexoLookAndFeel fonts (theme);
+        vexo_ui::ScopedFontRouting routing (fonts); // before building: measured fonts keep what they found
         quelvane::tools::UiGallery gallery (theme);
-        vexo_ui::ScopedFontRouting routing (dynamic_cast<vexo_ui::VexoLookAndFeel&> (gallery.getLookAndFeel()));
         gallery.setSize (quelvane::tools::UiGallery::width, quelvane::tools::UiGallery::height);
         const auto probes = vexo_ui::contrast::collectWidgetProbes (gallery, options);
         const auto findings = vexo_ui::contrast::measure (gallery, probes, options);

@@ -96,6 +96,7 @@ UiGallery::UiGallery (const vexo_ui::ThemeDescriptor& theme) : lookAndFeel (them
         addAndMakeVisible (*label);
         fontLabels.push_back (std::move (label));
     }
+    sendLookAndFeelChange(); // the children above were built before they had this parent
 }
 
 UiGallery::~UiGallery()

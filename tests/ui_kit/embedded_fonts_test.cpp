@@ -109,3 +109,29 @@ TEST (EmbeddedFonts, FrameworkWidgetsTakeTheRoutedFamily)
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &look);
     EXPECT_NE (juce::Font (15.0f).getTypefacePtr()->getName(), "Orbitron");
 }
+
+TEST (EmbeddedFonts, SqueezedValueTextKeepsTheFamily)
+{
+    // A slider's value box too narrow for its text squeezes the glyphs; they stay in the family.
+    VexoLookAndFeel look (themeById ("brasswork"));
+    ScopedFontRouting routing (look);
+    juce::Component parent;
+    parent.setLookAndFeel (&look);
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 58, 18);
+    slider.setRange (0.0, 250.0);
+    slider.setTextValueSuffix (" ms");
+    parent.addAndMakeVisible (slider);
+    parent.sendLookAndFeelChange();
+    parent.setSize (104, 80);
+    slider.setBounds (parent.getLocalBounds());
+    for (const double value : { 0.2, 250.0 })
+    {
+        slider.setValue (value, juce::dontSendNotification);
+        auto* box = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getFont().getTypefacePtr()->getName(), "EB Garamond") << value;
+        const auto image = quelvane::testing::renderComponent (parent, juce::Colours::black);
+    }
+    parent.setLookAndFeel (nullptr);
+}

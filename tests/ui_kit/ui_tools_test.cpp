@@ -22,7 +22,7 @@ namespace
 TEST (SnapshotTool, DrawsTheGalleryOfEveryThemeAtTheZoom)
 {
     TempFolder out;
-    const auto run = runTool (QUELVANE_SNAPSHOT_TOOL, { "--theme", "all", "--zoom", "1.5", "--out", out.path.getFullPathName() });
+    const auto run = runTool (QUELVANE_SNAPSHOT_TOOL, { "gallery", "--theme", "all", "--zoom", "1.5", "--out", out.path.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto files = out.path.findChildFiles (juce::File::findFiles, false, "*.png");
     EXPECT_EQ (files.size(), 8);
@@ -38,7 +38,8 @@ TEST (SnapshotTool, DrawsTheGalleryOfEveryThemeAtTheZoom)
 TEST (SnapshotTool, MistakesAreUsageErrorsAndWriteNothing)
 {
     TempFolder out;
-    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" }, { "--colour" } };
+    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" },
+                                         { "--colour" }, { "window-of-nothing" } };
     for (const auto& args : mistakes)
     {
         auto withOut = args;

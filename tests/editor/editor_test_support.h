@@ -1,0 +1,139 @@
+#pragma once
+
+#include "quelvane_processor.h"
+#include "processor_test_support.h"
+#include "ui_kit_test_support.h"
+#include "vexo_look_and_feel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+
+namespace juce
+{
+// The framework's own message dispatch on Linux; it is what its modal loops call.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace quelvane::testing
+{
+
+// Delivers pending messages (async updates, posted clicks, timers) for a while, as a host's message
+// loop would, without the framework's modal loops, which the plug-in code is built without.
+inline void runMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+// Counts what a host sees of each parameter: gesture begins and ends, and value changes.
+class HostRecorder : private juce::AudioProcessorListener
+{
+public:
+    explicit HostRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostRecorder() override { processor.removeListener (this); }
+
+    struct Counts
+    {
+        int begins = 0, ends = 0, changes = 0;
+    };
+
+    Counts of (const juce::String& id) const
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == id)
+                if (auto found = counts.find (parameter->getParameterIndex()); found != counts.end())
+                    return found->second;
+        return {};
+    }
+
+    void clear() { counts.clear(); }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++counts[index].changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++counts[index].begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++counts[index].ends; }
+
+    juce::AudioProcessor& processor;
+    std::map<int, Counts> counts;
+};
+
+// A component tree drawn in a theme: the look is set on a parent that holds the component.
+class ThemedHost : public juce::Component
+{
+public:
+    explicit ThemedHost (const vexo_ui::ThemeDescriptor& theme = vexo_ui::defaultTheme()) : look (theme)
+    {
+        setLookAndFeel (&look);
+    }
+    ~ThemedHost() override
+    {
+        removeAllChildren();
+        setLookAndFeel (nullptr);
+    }
+
+    void hold (juce::Component& child, juce::Rectangle<int> bounds)
+    {
+        setSize (std::max (getWidth(), bounds.getRight()), std::max (getHeight(), bounds.getBottom()));
+        addAndMakeVisible (child);
+        child.setBounds (bounds);
+    }
+
+    vexo_ui::VexoLookAndFeel look;
+};
+
+// Puts a component in a real window on the virtual display while it lives: accessibility handlers
+// and keyboard focus need a window. A plain application window: the bare X server has no window
+// manager, so window types it would define are missing.
+class OnDesktop
+{
+public:
+    explicit OnDesktop (juce::Component& c) : component (c)
+    {
+        component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar);
+        component.setVisible (true);
+    }
+    ~OnDesktop() { component.removeFromDesktop(); }
+
+private:
+    juce::Component& component;
+};
+
+// Synthetic mouse input, delivered straight to a component as the framework would.
+struct Mouse
+{
+    explicit Mouse (juce::Component& c) : target (c) {}
+
+    juce::Component& target;
+    juce::Point<float> downAt;
+    juce::Time downTime = juce::Time::getCurrentTime();
+
+    juce::MouseEvent event (juce::Point<float> at, int clicks = 1, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                            bool dragged = false) const
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &target, &target,
+                 juce::Time::getCurrentTime(), downAt, downTime, clicks, dragged };
+    }
+
+    void down (juce::Point<float> at, int clicks = 1, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        downAt = at;
+        target.mouseDown (event (at, clicks, mods));
+    }
+    void drag (juce::Point<float> at) { target.mouseDrag (event (at, 1, juce::ModifierKeys::leftButtonModifier, true)); }
+    void up (juce::Point<float> at, bool dragged = true)
+    {
+        target.mouseUp (event (at, 1, juce::ModifierKeys(), dragged));
+    }
+};
+
+} // namespace quelvane::testing

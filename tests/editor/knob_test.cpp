@@ -1,0 +1,127 @@
+#include "editor_test_support.h"
+#include "knob.h"
+
+#include <gtest/gtest.h>
+
+using namespace quelvane;
+using namespace quelvane::testing;
+
+TEST (Knob, ValueTextCarriesTimeAndFrequencyUnitsOnly)
+{
+    QuelvaneProcessor processor;
+    struct Case { const char* id; const char* suffix; };
+    const Case cases[] { { "predelay", " ms" }, { "decay", " s" }, { "wetLoCut", " Hz" }, { "band2Level", "" },
+                         { "band1Decay", "" }, { "mix", "" } };
+    for (const auto& c : cases)
+    {
+        Knob knob (processor.parameters, c.id, "Any", false);
+        const auto text = knob.slider.getTextFromValue (knob.slider.getValue());
+        EXPECT_EQ (knob.slider.getTextValueSuffix(), c.suffix) << c.id;
+        EXPECT_TRUE (text.endsWith (c.suffix)) << c.id << ": " << text;
+        // Three decimals, then the unit.
+        const auto number = text.dropLastCharacters (static_cast<int> (strlen (c.suffix)));
+        EXPECT_EQ (number.fromLastOccurrenceOf (".", false, false).length(), 3) << c.id << ": " << text;
+        // Typed text may carry the unit.
+        if (strlen (c.suffix) > 0)
+        {
+            EXPECT_DOUBLE_EQ (knob.slider.getValueFromText (text), knob.slider.getValue()) << c.id;
+        }
+    }
+    Knob predelay (processor.parameters, "predelay", "Pre-Delay", false);
+    predelay.slider.setValue (60.0);
+    EXPECT_EQ (predelay.slider.getTextFromValue (60.0), "60.000 ms");
+}
+
+TEST (Knob, CaptionAndValueBoxSizes)
+{
+    QuelvaneProcessor processor;
+    struct Case { bool compact; int height; int caption; int boxW, boxH; };
+    for (const auto& c : { Case { true, 72, 13, 50, 16 }, Case { false, 80, 15, 58, 18 }, Case { false, 10, 10, 58, 18 } })
+    {
+        Knob knob (processor.parameters, "decay", "Decay x", c.compact);
+        knob.setSize (104, c.height);
+        EXPECT_EQ (knob.caption.getBounds(), juce::Rectangle<int> (0, 0, 104, c.caption));
+        EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, c.caption, 104, c.height - c.caption));
+        EXPECT_EQ (knob.slider.getTextBoxWidth(), c.boxW);
+        EXPECT_EQ (knob.slider.getTextBoxHeight(), c.boxH);
+        EXPECT_EQ (knob.caption.getText(), "DECAY X");
+        EXPECT_TRUE (knob.caption.getFont().isBold());
+        EXPECT_FLOAT_EQ (knob.caption.getFont().getHeight(), 10.0f);
+        bool self = true, children = true;
+        knob.caption.getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
+        EXPECT_FALSE (children);
+    }
+}
+
+TEST (Knob, AccessibilityNamesTheParameter)
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    Knob knob (processor.parameters, "mix", "Mix", false);
+    host.hold (knob, { 0, 0, 104, 80 });
+    const OnDesktop shown (host);
+    auto* handler = knob.slider.getAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    EXPECT_EQ (handler->getTitle(), "Mix");
+    EXPECT_EQ (handler->getDescription(), "Mix parameter");
+    ASSERT_NE (handler->getValueInterface(), nullptr);
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), knob.slider.getTextFromValue (0.35));
+    EXPECT_EQ (knob.slider.getTooltip(), "Mix");
+    EXPECT_EQ (knob.caption.findColour (juce::Label::textColourId), vexo_ui::defaultTheme().textStrong);
+}
+
+TEST (Knob, DoubleClickReturnsToTheDefaultInOneGesture)
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    Knob knob (processor.parameters, "mix", "Mix", false);
+    host.hold (knob, { 0, 0, 104, 80 });
+    setPlain (processor, "mix", 0.8f);
+    knob.slider.setValue (0.8, juce::dontSendNotification);
+
+    HostRecorder recorder (processor);
+    Mouse mouse { knob.slider };
+    knob.slider.mouseDoubleClick (mouse.event ({ 52.0f, 30.0f }, 2));
+    EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.35f);
+    EXPECT_EQ (recorder.of ("mix").begins, 1);
+    EXPECT_EQ (recorder.of ("mix").ends, 1);
+}
+
+TEST (Knob, OneHundredEightyPixelsCoverTheRange)
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    Knob knob (processor.parameters, "mix", "Mix", false);
+    host.hold (knob, { 0, 0, 104, 80 });
+    setPlain (processor, "mix", 0.0f);
+    knob.slider.setValue (0.0, juce::dontSendNotification);
+
+    HostRecorder recorder (processor);
+    Mouse mouse { knob.slider };
+    mouse.down ({ 52.0f, 30.0f });
+    mouse.drag ({ 52.0f, -60.0f }); // half way up
+    EXPECT_NEAR (plainValue (processor, "mix"), 0.5f, 0.002f);
+    mouse.drag ({ 52.0f, -150.0f }); // 180 px up
+    EXPECT_NEAR (plainValue (processor, "mix"), 1.0f, 1e-6f);
+    mouse.up ({ 52.0f, -150.0f });
+    EXPECT_EQ (recorder.of ("mix").begins, 1);
+    EXPECT_EQ (recorder.of ("mix").ends, 1);
+
+    // Right counts as up.
+    setPlain (processor, "mix", 0.0f);
+    mouse.down ({ 52.0f, 30.0f });
+    mouse.drag ({ 142.0f, 30.0f });
+    EXPECT_NEAR (plainValue (processor, "mix"), 0.5f, 0.002f);
+    mouse.up ({ 142.0f, 30.0f });
+}
+
+TEST (Knob, UnknownIdWorksUnbound)
+{
+    QuelvaneProcessor processor;
+    Knob knob (processor.parameters, "noSuchParameter", "Ghost", false);
+    knob.setSize (104, 80);
+    knob.slider.setValue (5.0);
+    EXPECT_EQ (knob.caption.getText(), "GHOST");
+    EXPECT_EQ (knob.slider.getTextValueSuffix(), "");
+}
