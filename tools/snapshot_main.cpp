@@ -2,6 +2,7 @@
 // the code draws.
 #include "component_snapshot.h"
 #include "controls_gallery.h"
+#include "display_gallery.h"
 #include "font_routing.h"
 #include "quelvane_processor.h"
 #include "theme_descriptor.h"
@@ -21,6 +22,8 @@ namespace
         "  gallery   the UI kit: every knob style, toggles, a combo box, a pop-up menu, the six fonts\n"
         "  controls  knobs at their ends and middle, crossover dividers idle, hovered and dragged,\n"
         "            the plate-count selector\n"
+        "  displays  level meters at -60, -12 and 0 dBFS, the limiter lamp off and lit, the spectrum of a\n"
+        "            known signal, the sidechain panel enabled and disabled\n"
         "  --theme ID|all  a theme id (default: all eight)\n"
         "  --zoom F        scale, 0.5 to 4 (default 1)\n"
         "  --out DIR       folder for the PNG files (default: the current folder)\n"
@@ -45,6 +48,9 @@ namespace
         { "controls",
           [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::ControlsGallery> (theme, processor); },
           quelvane::tools::ControlsGallery::width, quelvane::tools::ControlsGallery::height },
+        { "displays",
+          [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::DisplayGallery> (theme, processor); },
+          quelvane::tools::DisplayGallery::width, quelvane::tools::DisplayGallery::height },
     };
 } // namespace
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "meter_scale.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace quelvane
+{
+
+// An RMS bar and a held peak tick on a -60 to 0 dBFS track, polled from published levels.
+class LevelMeter : public juce::Component,
+                   public juce::SettableTooltipClient,
+                   public juce::Timer
+{
+public:
+    // Fills (rms, peak) as linear amplitudes, 1.0 being full scale.
+    using Source = std::function<void (float& rms, float& peak)>;
+
+    LevelMeter (const juce::String& name, const juce::String& helpText, Source source);
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    const meter::Ballistics& ballistics() const noexcept { return state; }
+
+private:
+    const juce::String name;
+    const Source source;
+    meter::Ballistics state;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
+};
+
+} // namespace quelvane

@@ -1,0 +1,128 @@
+#include "sidechain_panel.h"
+
+#include "meter_scale.h"
+#include "quelvane_processor.h"
+#include "vexo_look_and_feel.h"
+
+namespace quelvane
+{
+
+namespace
+{
+    struct KnobText
+    {
+        const char* id;
+        const char* caption;
+        const char* title;
+        const char* help;
+    };
+
+    const KnobText knobTexts[] {
+        { "sc_whoop", "Whoop", "Sidechain Whoop",
+          "How much the sidechain's level bends the plate's pitch (Whoop). Feed a kick and the tail wows up on each hit." },
+        { "sc_slosh", "Slosh", "Sidechain Slosh",
+          "How much the sidechain's level speeds the water Slosh rate (turn Water up on a plate to hear it)." },
+        { "sc_follow", "Follow", "Sidechain Follow",
+          "Follower speed: low = punchy pumps on each hit, high = a slow swell that rides a sustained sidechain." },
+        { "sc_bloom", "Bloom", "Sidechain Bloom",
+          "Concentrate the Whoop into the tail: higher blooms the pitch bend as the note releases, where it is most "
+          "audible." },
+    };
+
+    std::unique_ptr<juce::ButtonParameterAttachment> attach (juce::AudioProcessorValueTreeState& parameters,
+                                                             const char* id, juce::ToggleButton& button)
+    {
+        if (auto* parameter = parameters.getParameter (id))
+            return std::make_unique<juce::ButtonParameterAttachment> (*parameter, button, nullptr);
+        return nullptr;
+    }
+
+    void setUpSwitch (juce::ToggleButton& button, const char* text, const char* title, const char* help)
+    {
+        button.setButtonText (text);
+        button.setTitle (title);
+        button.setTooltip (help);
+        // The host keeps its keyboard shortcuts after a click on the switch.
+        button.setMouseClickGrabsKeyboardFocus (false);
+    }
+} // namespace
+
+SidechainPanel::SidechainPanel (QuelvaneProcessor& p) : analyzer (p), processor (p)
+{
+    setUpSwitch (sidechainSwitch, "SIDECHAIN ON", "Sidechain Modulation",
+                 "For sidechain, route a source in your host to pump Whoop + Slosh. The sidechain itself is never heard.");
+    sidechainAttachment = attach (processor.parameters, "sc_on", sidechainSwitch);
+    setUpSwitch (midiSwitch, "MIDI CONTROL", "MIDI Control",
+                 "Play the plate with MIDI: the pitch-bend wheel bends the pitch (up and down) and the mod wheel drives "
+                 "the water Slosh. Works live or from a MIDI lane in your host.");
+    midiAttachment = attach (processor.parameters, "midi_on", midiSwitch);
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& text = knobTexts[i];
+        knobs[i] = std::make_unique<Knob> (processor.parameters, text.id, text.caption, false);
+        knobs[i]->slider.setTitle (text.title);
+        knobs[i]->slider.setTooltip (text.help);
+    }
+
+    feedback.setTooltip ("Live plate motion the sidechain is driving: Whoop = pitch-bend, Water = slosh. Each stays "
+                         "dark when its depth or effect is off.");
+    analyzer.setComponentID ("outputAnalyzer");
+
+    addAndMakeVisible (sidechainSwitch);
+    addAndMakeVisible (midiSwitch);
+    for (auto& knob : knobs)
+        addAndMakeVisible (*knob);
+    addAndMakeVisible (feedback);
+    addAndMakeVisible (analyzer);
+    refresh();
+}
+
+SidechainPanel::~SidechainPanel() = default;
+
+bool SidechainPanel::sidechainAvailable() const
+{
+    return processor.getBusCount (true) >= 2 && processor.getChannelCountOfBus (true, 1) > 0;
+}
+
+void SidechainPanel::refresh()
+{
+    const auto* on = processor.parameters.getRawParameterValue ("sc_on");
+    const bool enabled = sidechainAvailable() && on != nullptr && on->load() >= 0.5f;
+    const float alpha = enabled ? 1.0f : 0.4f;
+    for (auto& knob : knobs)
+    {
+        knob->setEnabled (enabled);
+        if (knob->getAlpha() != alpha)
+            knob->setAlpha (alpha);
+    }
+
+    feedback.whoop = meter::unitRange (processor.motionFeedback.sidechainWhoopDrive.load (std::memory_order_relaxed));
+    feedback.water = meter::unitRange (processor.motionFeedback.sidechainSloshDrive.load (std::memory_order_relaxed));
+    repaint();
+}
+
+void SidechainPanel::paint (juce::Graphics& g)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    g.setColour (theme.surface);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
+    g.setColour (theme.outline);
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 6.0f, 1.0f);
+    g.setColour (theme.text);
+    g.setFont (vexo_ui::themeFont (*this, 10.5f, true));
+    g.drawText ("SIDECHAIN", 12, 5, 150, 16, juce::Justification::centredLeft, true);
+}
+
+void SidechainPanel::resized()
+{
+    sidechainSwitch.setBounds (12, 36, 132, 28);
+    midiSwitch.setBounds (12, 66, 132, 28);
+    for (int i = 0; i < static_cast<int> (knobs.size()); ++i)
+        knobs[static_cast<size_t> (i)]->setBounds (152 + 106 * i, 20, 104, 80);
+    analyzer.setBounds (592, 14, 372, 96);
+    feedback.setBounds (12, 116, 964, 28);
+}
+
+} // namespace quelvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "knob.h"
+#include "sidechain_feedback.h"
+#include "spectrum_analyzer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+namespace quelvane
+{
+
+class QuelvaneProcessor;
+
+// The card across the bottom of the window: the sidechain and MIDI switches, the four sidechain
+// knobs, the activity strip and the output spectrum. The editor's timer calls refresh.
+class SidechainPanel : public juce::Component
+{
+public:
+    using Feedback = SidechainFeedback;
+
+    explicit SidechainPanel (QuelvaneProcessor&);
+    ~SidechainPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Follows the sidechain bus and "sc_on" with the knobs, and the published drive with the strip.
+    void refresh();
+
+    juce::ToggleButton sidechainSwitch, midiSwitch;
+    std::array<std::unique_ptr<Knob>, 4> knobs; // Whoop, Slosh, Follow, Bloom
+    Feedback feedback;
+    SpectrumAnalyzer analyzer;
+
+private:
+    bool sidechainAvailable() const;
+
+    QuelvaneProcessor& processor;
+    std::unique_ptr<juce::ButtonParameterAttachment> sidechainAttachment, midiAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidechainPanel)
+};
+
+} // namespace quelvane

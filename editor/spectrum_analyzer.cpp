@@ -1,0 +1,171 @@
+#include "spectrum_analyzer.h"
+
+#include "contrast.h"
+#include "quelvane_processor.h"
+#include "vexo_look_and_feel.h"
+
+namespace quelvane
+{
+
+namespace
+{
+    juce::Colour withAlphaByte (juce::Colour c, int alpha)
+    {
+        return c.withAlpha (static_cast<juce::uint8> (alpha));
+    }
+
+    template <size_t n>
+    juce::Colour readableInk (const juce::Colour (&candidates)[n], juce::Colour background, double threshold)
+    {
+        double ratios[n];
+        for (size_t i = 0; i < n; ++i)
+            ratios[i] = vexo_ui::contrast::ratio (candidates[i], background);
+        return candidates[spectrum::pickInk (ratios, static_cast<int> (n), threshold)];
+    }
+} // namespace
+
+SpectrumAnalyzer::SpectrumAnalyzer (QuelvaneProcessor& p) : processor (p)
+{
+    spectrum::fillWindow (window.data());
+    setInterceptsMouseClicks (false, false);
+    setTooltip ("Live output spectrum (post-processing). Lows are on the left, highs are on the right, and height "
+                "shows level from -90 to 0 dB with left and right combined. The upper line holds each peak "
+                "briefly, then falls.");
+    startTimer (33);
+}
+
+void SpectrumAnalyzer::timerCallback()
+{
+    bool fresh = false;
+    // Only the newest frame matters when several arrived between ticks.
+    while (processor.spectrumTap.take (latestLeft.data(), latestRight.data()))
+        fresh = true;
+
+    if (fresh)
+        analyseLatestFrame();
+    else
+        for (auto& d : display)
+            d *= spectrum::bandSink;
+
+    for (auto& p : peaks)
+        p = std::max (p - spectrum::peakDrop, 0.0f);
+
+    repaint();
+}
+
+void SpectrumAnalyzer::analyseLatestFrame() noexcept
+{
+    const auto transform = [this] (const std::array<float, spectrum::fftSize>& samples,
+                                   std::array<float, 2 * spectrum::fftSize>& work)
+    {
+        juce::FloatVectorOperations::multiply (work.data(), samples.data(), window.data(), spectrum::fftSize);
+        std::fill (work.begin() + spectrum::fftSize, work.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (work.data());
+    };
+    transform (latestLeft, workLeft);
+    transform (latestRight, workRight);
+
+    const double sampleRate = processor.publishedSampleRate.load (std::memory_order_relaxed);
+    if (sampleRate != binsSampleRate)
+    {
+        for (int i = 0; i < spectrum::bandCount; ++i)
+            bins[static_cast<size_t> (i)] = spectrum::bandBins (i, sampleRate);
+        binsSampleRate = sampleRate;
+    }
+
+    for (size_t i = 0; i < bins.size(); ++i)
+    {
+        float magnitude = 0.0f;
+        for (int j = bins[i].lo; j <= bins[i].hi; ++j)
+        {
+            const float l = workLeft[static_cast<size_t> (j)], r = workRight[static_cast<size_t> (j)];
+            magnitude = std::max (magnitude, std::sqrt (l * l + r * r));
+        }
+        display[i] = spectrum::followFrame (display[i], spectrum::levelOf (magnitude));
+        peaks[i] = std::max (peaks[i], display[i]);
+    }
+}
+
+void SpectrumAnalyzer::tracePath (juce::Path& path, const Bands& levels, float left, float width, float bottom,
+                                  float height) const
+{
+    path.clear();
+    for (int i = 0; i < spectrum::bandCount; ++i)
+    {
+        const float x = left + (static_cast<float> (i) / (spectrum::bandCount - 1)) * width;
+        const float y = bottom - levels[static_cast<size_t> (i)] * height;
+        if (i == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+}
+
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+
+    g.setColour (theme.background);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+    g.setColour (theme.outline);
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f, 1.0f);
+
+    const float left = 6.0f;
+    const float plotW = std::max (w - 12.0f, 0.0f);
+    const float plotH = std::max (h - 12.0f, 0.0f);
+    const float captionH = std::min (12.0f, plotH);
+    const float top = 6.0f + captionH;
+    const float height = plotH - captionH;
+    const float bottom = top + height;
+
+    // Chosen at each paint, as any theme may sit behind the plot.
+    const juce::Colour labelInk = readableInk ({ theme.backgroundTextDim, theme.backgroundText }, theme.background, 4.5);
+    const juce::Colour curveInk = readableInk ({ theme.accent, theme.accentAlt, theme.backgroundText }, theme.background, 3.0);
+
+    g.setFont (vexo_ui::themeFont (*this, 8.5f));
+    const int labelY = static_cast<int> (bottom) - 10;
+    const auto label = [&] (const char* text, int x, juce::Justification justification)
+    {
+        g.setColour (labelInk);
+        g.drawText (text, x, labelY, 24, 10, justification, true);
+    };
+
+    // The grid stays on a 20 Hz to 20 kHz axis at every sample rate.
+    label ("20", 8, juce::Justification::left);
+    const char* const gridLabels[] { "100", "1k", "10k" };
+    for (int k = 0; k < 3; ++k)
+    {
+        const int x = static_cast<int> (left + spectrum::gridFractions[k] * plotW);
+        if (top < bottom)
+        {
+            g.setColour (withAlphaByte (theme.outline, 0x80));
+            g.fillRect (juce::Rectangle<float> (static_cast<float> (x), top, 1.0f, bottom - top));
+        }
+        if (k < 2)
+            label (gridLabels[k], x + 2, juce::Justification::left);
+        else
+            label (gridLabels[k], x - 26, juce::Justification::right);
+    }
+    label ("20k", static_cast<int> (left + plotW) - 26, juce::Justification::right);
+
+    g.setColour (theme.backgroundText);
+    g.setFont (vexo_ui::themeFont (*this, 9.0f, true));
+    g.drawText ("OUTPUT", 6, 2, 120, 12, juce::Justification::left, true);
+
+    tracePath (curve, display, left, plotW, bottom, height);
+    tracePath (area, display, left, plotW, bottom, height);
+    area.lineTo (left + plotW, bottom);
+    area.lineTo (left, bottom);
+    area.closeSubPath();
+    g.setColour (withAlphaByte (curveInk, 0x2e));
+    g.fillPath (area);
+    g.setColour (curveInk);
+    g.strokePath (curve, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    tracePath (peakLine, peaks, left, plotW, bottom, height);
+    g.setColour (withAlphaByte (theme.backgroundText, 0x8c));
+    g.strokePath (peakLine, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+} // namespace quelvane

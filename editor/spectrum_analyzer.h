@@ -1,0 +1,52 @@
+#pragma once
+
+#include "spectrum_bands.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace quelvane
+{
+
+class QuelvaneProcessor;
+
+// The output spectrum in 96 log-spaced bands with a falling peak line, from whole frames the
+// processor hands over through its spectrum tap. Nothing is allocated after construction.
+class SpectrumAnalyzer : public juce::Component,
+                         public juce::SettableTooltipClient,
+                         public juce::Timer
+{
+public:
+    explicit SpectrumAnalyzer (QuelvaneProcessor&);
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    using Bands = std::array<float, spectrum::bandCount>;
+    const Bands& bandLevels() const noexcept { return display; }
+    const Bands& peakLevels() const noexcept { return peaks; }
+
+private:
+    void analyseLatestFrame() noexcept;
+    void tracePath (juce::Path&, const Bands&, float left, float width, float bottom, float height) const;
+
+    QuelvaneProcessor& processor;
+    juce::dsp::FFT fft { spectrum::fftOrder };
+    std::array<float, spectrum::fftSize> window {};
+    std::array<float, spectrum::fftSize> latestLeft {}, latestRight {};
+    std::array<float, 2 * spectrum::fftSize> workLeft {}, workRight {};
+    Bands display {}, peaks {};
+
+    // The bins of each band only change with the sample rate.
+    std::array<spectrum::BinRange, spectrum::bandCount> bins {};
+    double binsSampleRate = -1.0;
+
+    // Kept so that painting reuses their storage.
+    juce::Path curve, area, peakLine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
+};
+
+} // namespace quelvane
