@@ -3,6 +3,7 @@
 // Shared by the benchmark files: the factory programs as engine settings, test signals, tables.
 
 #include "engine_settings.h"
+#include "factory_programs.h"
 #include "mode_bank.h"
 #include "mode_table.h"
 
@@ -15,41 +16,31 @@
 namespace quelvane::bench
 {
 
-struct ProgramValue
-{
-    const char* id;
-    float value;
-};
-
-// Parameter values that differ from the defaults, as in processor/factory_programs.cpp (the
-// benchmarks cannot link the processor, so the values are repeated here).
+// The factory programs the benchmarks play, from the processor's own table.
 struct BenchProgram
 {
     const char* name;
-    std::vector<ProgramValue> values;
+    const ProgramEntry* values;
+    int count;
 };
 
 inline const std::vector<BenchProgram>& benchPrograms()
 {
-    static const std::vector<BenchProgram> programs = {
-        { "Default Plate", { { "mix", 0.35f } } },
-        { "Four Plates",
-          { { "mix", 0.4f }, { "band1Size", 0.75f }, { "band1Stiffness", 0.6f }, { "band1Shape", 1.6f }, { "band2Size", 0.55f },
-            { "band2Shape", 2.4f }, { "band3Size", 0.45f }, { "band3Stiffness", 0.9f }, { "band4Size", 0.3f },
-            { "band4Shape", 1.2f }, { "band4Level", 1.2f } } },
-        { "Haunted Foundry",
-          { { "mix", 0.3f }, { "decay", 5.0f }, { "air", 0.67f }, { "tilt", -0.25f }, { "predelay", 20.0f },
-            { "band1Stiffness", 0.85f }, { "band2Stiffness", 0.85f }, { "band3Stiffness", 0.85f }, { "band4Stiffness", 0.85f },
-            { "band1Drift", 0.8f }, { "band2Drift", 0.8f }, { "band3Drift", 0.8f }, { "band4Drift", 0.8f },
-            { "band1Whoop", 0.45f }, { "band2Whoop", 0.45f }, { "band3Whoop", 0.45f }, { "band4Whoop", 0.45f },
-            { "band2Orbit", 0.5f }, { "band3Orbit", 0.6f }, { "band4Orbit", 0.7f }, { "orbitRate", 0.35f } } },
-        { "Water Bowl",
-          { { "mix", 0.38f }, { "decay", 6.0f }, { "air", 0.72f }, { "band1Stiffness", 0.25f }, { "band2Stiffness", 0.4f },
-            { "band1Water", 0.85f }, { "band2Water", 0.6f }, { "band3Water", 0.4f }, { "band4Water", 0.25f },
-            { "band1WaterX", 0.36f }, { "band2WaterX", 0.36f }, { "band3WaterX", 0.36f }, { "band4WaterX", 0.36f },
-            { "band1WaterY", 0.6f }, { "band2WaterY", 0.6f }, { "band3WaterY", 0.6f }, { "band4WaterY", 0.6f },
-            { "sloshRate", 0.55f } } },
-    };
+    static const std::vector<BenchProgram> programs = []
+    {
+        std::vector<BenchProgram> chosen;
+        for (const char* name : { "Default Plate", "Four Plates", "Haunted Foundry", "Water Bowl" })
+        {
+            const FactoryProgram* found = nullptr;
+            for (int i = 0; i < factoryProgramCount; ++i)
+                if (std::string (factoryPrograms()[i].name) == name)
+                    found = &factoryPrograms()[i];
+            if (found == nullptr)
+                throw std::runtime_error (std::string ("no factory program ") + name);
+            chosen.push_back ({ found->name, found->entries, found->entryCount });
+        }
+        return chosen;
+    }();
     return programs;
 }
 
@@ -58,9 +49,10 @@ inline EngineSettings settingsFor (const BenchProgram& program)
 {
     EngineSettings s {};
     s.mix = 0.35f;
-    for (const auto& v : program.values)
+    for (int i = 0; i < program.count; ++i)
     {
-        const std::string id = v.id;
+        const ProgramEntry& v = program.values[i];
+        const std::string id = v.parameterId;
         if (id == "mix")
             s.mix = v.value;
         else if (id == "decay")

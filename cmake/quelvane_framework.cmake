@@ -34,6 +34,8 @@ function(quelvane_shared_sources out_var)
         ${PROJECT_SOURCE_DIR}/ui_kit/*.cpp
         ${PROJECT_SOURCE_DIR}/update/*.cpp
         ${PROJECT_SOURCE_DIR}/editor/*.cpp)
+    # The program table builds on its own (quelvane_factory_programs): the benchmarks share it.
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/processor/factory_programs.cpp)
     set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "factory_programs.h"
 
+#include <iterator>
+
 namespace quelvane
 {
 
@@ -423,7 +425,7 @@ namespace
         return { name, entries, N };
     }
 
-    const FactoryProgram programs[factoryProgramCount] = {
+    const FactoryProgram programs[] = {
         program ("Default Plate", program0),
         program ("Four Plates", program1),
         program ("Vintage Dark", program2),
@@ -448,6 +450,8 @@ namespace
         program ("Aluminum Slosh", program21),
         program ("Alloy Stack", program22),
     };
+    // The processor reports this many programs to hosts; a program added or lost here must move it.
+    static_assert (std::size (programs) == factoryProgramCount);
 } // namespace
 
 const FactoryProgram* factoryPrograms() noexcept

@@ -17,6 +17,7 @@ struct FactoryProgram
 };
 
 // The 23 built-in sounds, in host program order. Each is a list of settings on top of the defaults.
+// No framework here: the engine's benchmarks play the same table.
 const FactoryProgram* factoryPrograms() noexcept;
 constexpr int factoryProgramCount = 23;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine_settings_reader.h"
+#include "factory_programs.h"
 #include "midi_controllers.h"
 #include "motion_feedback.h"
 #include "plate_engine.h"
@@ -17,7 +18,7 @@ namespace quelvane
 class QuelvaneProcessor final : public juce::AudioProcessor
 {
 public:
-    static constexpr int programCount = 23;
+    static constexpr int programCount = factoryProgramCount;
     static constexpr double tailLengthSeconds = 109.02115269756446;
 
     QuelvaneProcessor();
