@@ -36,7 +36,7 @@ session="$work/session"
 run_ardour() {
     local phase=$1 status=0
     timeout 120 ardour7-lua "$here/ardour_session.lua" "$phase" "$format" "$session" "$here/parameters.txt" \
-        >"$work/$phase.log" 2>&1 || status=$?
+        "$QUELVANE_LV2_URI" >"$work/$phase.log" 2>&1 || status=$?
     grep -E '^(ok|note|FAIL|Ardour|  \[)' "$work/$phase.log" || true
     [ "$status" -eq 0 ] || { tail -n 30 "$work/$phase.log"; fail "ardour7-lua $phase exited with status $status"; }
 }

@@ -1,15 +1,14 @@
 -- Drives headless Ardour (ardour7-lua, dummy backend) with Quelvane on a track.
--- Usage: ardour7-lua ardour_session.lua <create|reopen> <vst3|lv2> <session dir> <parameters.txt>
+-- Usage: ardour7-lua ardour_session.lua <create|reopen> <vst3|lv2> <session dir> <parameters.txt> <LV2 URI>
 --   create: new session, one stereo track, Quelvane inserted; lists the parameters, records the
 --           dummy backend's pink noise for 1.5 s, bounces it through the plug-in at default settings,
 --           then selects the "Water Bowl" program, sets mix 0.8 and decay 7 s, bounces again, saves.
 --   reopen: loads that session, reads the values back, bounces again, saves a "reopened" snapshot.
 -- Lines starting "value ", "take " or "bounce " are read by the calling shell test.
 
-local phase, format, dir, parameter_file = arg[1], arg[2], arg[3], arg[4]
+local phase, format, dir, parameter_file, uri = arg[1], arg[2], arg[3], arg[4], arg[5]
 local name = "quelvane"
 local rate = 48000
-local uri = "https://vexoaudio.com/plugins/quelvane"
 
 local function check (condition, message)
 	if not condition then error ("FAIL: " .. message, 0) end

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
 bundle=$(realpath "${1:?path to Quelvane.lv2}")
-uri=https://vexoaudio.com/plugins/quelvane
+uri=${QUELVANE_LV2_URI:?the plug-in LV2 URI, set by CTest}
 [ -f "$bundle/manifest.ttl" ] || fail "no LV2 bundle at $bundle"
 
 make_private_home
@@ -96,7 +96,7 @@ zeros=$(awk '$2 == 0' "$work/controls.txt" | wc -l)
 echo "note: jalv shows $zeros of 99 parameters as 0 (mix shows $(awk '$1=="mix"{print $2}' "$work/controls.txt"), default 0.35):" \
      "JUCE 7 exports LV2 parameters as properties and never reports their values to the host"
 
-presets=$(grep -o 'vexoaudio.com/plugins/quelvane:preset[0-9]* ([^)]*)' "$work/jalv.out" | sort -u | wc -l)
+presets=$(grep -o "${uri#*://}:preset[0-9]* ([^)]*)" "$work/jalv.out" | sort -u | wc -l)
 [ "$presets" -eq 23 ] || fail "jalv lists $presets factory presets, expected 23"
 grep -q 'quelvane:preset1 (Default Plate)' "$work/jalv.out" || fail "preset1 is not 'Default Plate'"
 pass "jalv lists the 23 factory presets"
