@@ -10,9 +10,25 @@
 namespace quelvane::render
 {
 
-// Runs the real processor over the input and writes the output; returns an error message, or an
-// empty string on success. Nothing is left at the output path when it fails.
-juce::String renderOffline (const Options& options, const std::function<void (double)>& progress);
+struct RenderResult
+{
+    juce::String error; // empty on success
+    int status = exitStatus::success;
+};
+
+// Runs the real processor over the input and writes the output. Nothing is left at the output
+// path when it fails; nothing at all is written when something typed is wrong.
+RenderResult renderOffline (const Options& options, const std::function<void (double)>& progress);
+
+// One line per parameter in the order hosts list them: id, name, range with unit, default.
+juce::String parameterList();
+
+// One line per factory program: number and name.
+juce::String programList();
+
+// Makes SIGINT, SIGTERM and SIGHUP remove a half-written file before ending the process by the
+// same signal. A signal the caller ignores stays ignored.
+void removeUnfinishedFilesOnInterrupt();
 
 // Reads a whole WAV stream as the renderer reads its input and sidechain files: mono or stereo, a
 // rate from 8 to 768 kHz. Returns an error message naming `file`, or an empty string with the

@@ -7,22 +7,33 @@
 
 int main (int argc, char* argv[])
 {
+    using namespace quelvane::render;
+
+    removeUnfinishedFilesOnInterrupt();
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto parsed = quelvane::render::parseOptions (args);
+    const auto parsed = parseOptions (args);
     if (! parsed.options)
     {
         std::fprintf (stderr, "quelvane-render: %s\n", parsed.error.toRawUTF8());
-        return 2;
+        return parsed.status;
     }
     if (parsed.options->showHelp)
     {
-        std::fputs (quelvane::render::helpText().toRawUTF8(), stdout);
-        return 0;
+        std::fputs (helpText().toRawUTF8(), stdout);
+        return exitStatus::success;
+    }
+    if (parsed.options->listParameters || parsed.options->listPrograms)
+    {
+        if (parsed.options->listParameters)
+            std::fputs (parameterList().toRawUTF8(), stdout);
+        if (parsed.options->listPrograms)
+            std::fputs (programList().toRawUTF8(), stdout);
+        return exitStatus::success;
     }
 
     const bool terminal = isatty (fileno (stderr)) != 0;
@@ -39,14 +50,14 @@ int main (int argc, char* argv[])
         std::fflush (stderr);
     };
 
-    const auto error = quelvane::render::renderOffline (*parsed.options, progress);
+    const auto result = renderOffline (*parsed.options, progress);
     if (terminal && lastPercent >= 0)
         std::fputc ('\n', stderr);
-    if (error.isNotEmpty())
+    if (result.status != exitStatus::success)
     {
-        std::fprintf (stderr, "quelvane-render: %s\n", error.toRawUTF8());
-        return 1;
+        std::fprintf (stderr, "quelvane-render: %s\n", result.error.toRawUTF8());
+        return result.status;
     }
     std::printf ("Wrote %s\n", parsed.options->output.getFullPathName().toRawUTF8());
-    return 0;
+    return exitStatus::success;
 }

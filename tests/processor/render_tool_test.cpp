@@ -1,3 +1,4 @@
+#include "processor_test_support.h"
 #include "tool_process.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -5,68 +6,169 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace
 {
-    quelvane::testing::ToolRun runTool (const juce::StringArray& args)
-    {
-        return quelvane::testing::runTool (QUELVANE_RENDER_TOOL, args);
-    }
+quelvane::testing::ToolRun runTool (const juce::StringArray& args)
+{
+    return quelvane::testing::runTool (QUELVANE_RENDER_TOOL, args);
+}
 
-    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
-    {
-        file.deleteFile();
-        auto stream = file.createOutputStream();
-        ASSERT_NE (stream, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            stream.get(), rate, static_cast<unsigned> (buffer.getNumChannels()), 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
-    }
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), rate, static_cast<unsigned> (buffer.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+}
 
-    struct Wav
-    {
-        juce::AudioBuffer<float> buffer;
-        double rate = 0;
-    };
+struct Wav
+{
+    juce::AudioBuffer<float> buffer;
+    double rate = 0;
+    int bits = 0;
+    bool isFloat = false;
+};
 
-    Wav readWav (const juce::File& file)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        Wav wav;
-        wav.rate = reader->sampleRate;
-        wav.buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-        reader->read (&wav.buffer, 0, wav.buffer.getNumSamples(), 0, true, true);
-        return wav;
-    }
+Wav readWav (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    Wav wav;
+    wav.rate = reader->sampleRate;
+    wav.bits = static_cast<int> (reader->bitsPerSample);
+    wav.isFloat = reader->usesFloatingPointData;
+    wav.buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&wav.buffer, 0, wav.buffer.getNumSamples(), 0, true, true);
+    return wav;
+}
 
-    juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz, float amplitude)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)));
-        return buffer;
-    }
+juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)));
+    return buffer;
+}
 
-    class RenderTool : public ::testing::Test
+// Every entry under a folder with what it holds, to show that nothing on disk changed.
+std::map<juce::String, juce::String> snapshotOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> entries;
+    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
     {
-    protected:
-        juce::TemporaryFile folderName;
-        juce::File dir;
-
-        void SetUp() override
+        const auto key = entry.getRelativePathFrom (folder);
+        if (entry.isSymbolicLink())
+            entries[key] = "link to " + entry.getLinkedTarget().getFullPathName();
+        else if (entry.isDirectory())
+            entries[key] = "folder";
+        else
         {
-            dir = folderName.getFile();
-            ASSERT_TRUE (dir.createDirectory());
+            juce::MemoryBlock data;
+            entry.loadFileAsData (data);
+            entries[key] = data.toBase64Encoding();
         }
+    }
+    return entries;
+}
 
-        void TearDown() override { dir.deleteRecursively(); }
+juce::StringArray namesIn (const std::map<juce::String, juce::String>& snapshot)
+{
+    juce::StringArray names;
+    for (const auto& [name, contents] : snapshot)
+        names.add (name);
+    return names;
+}
 
-        juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
-    };
+// The columns of a --list-params line: two or more spaces apart.
+juce::StringArray columnsOf (const juce::String& line)
+{
+    juce::StringArray columns;
+    for (auto rest = line.trim(); rest.isNotEmpty();)
+    {
+        const int gap = rest.indexOf ("  ");
+        columns.add (gap < 0 ? rest : rest.substring (0, gap));
+        rest = gap < 0 ? juce::String() : rest.substring (gap).trimStart();
+    }
+    return columns;
+}
+
+std::map<juce::String, float> parametersInState (const juce::File& stateFile)
+{
+    juce::MemoryBlock block;
+    stateFile.loadFileAsData (block);
+    std::map<juce::String, float> values;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = static_cast<float> (param->getDoubleAttribute ("value"));
+    return values;
+}
+
+// Started without waiting, so a test can signal it in the middle of a render.
+pid_t startTool (const juce::StringArray& args)
+{
+    std::vector<std::string> words { QUELVANE_RENDER_TOOL };
+    for (const auto& arg : args)
+        words.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A test runner may ignore these signals, and the tool keeps a signal its caller ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        sigaddset (&defaults, signalNumber);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    if (posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    return pid;
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folderName;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = folderName.getFile();
+        ASSERT_TRUE (dir.createDirectory());
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
+};
 } // namespace
 
 TEST_F (RenderTool, RendersInputPlusTailAtTheInputsRateAndChannels)
@@ -158,67 +260,362 @@ TEST_F (RenderTool, SidechainAndMidiFilesAreAccepted)
 
     writeWav (sidechain, sine (1, 100, 44100.0, 80.0, 0.9f), 44100.0);
     const auto mismatch = runTool ({ "--sidechain", sidechain.getFullPathName(), in.getFullPathName(), out.getFullPathName() });
-    EXPECT_NE (mismatch.exitCode, 0);
+    EXPECT_EQ (mismatch.exitCode, 1);
     EXPECT_TRUE (mismatch.output.contains ("sample rate")) << mismatch.output;
 }
 
-TEST_F (RenderTool, ErrorsAreClearAndLeaveNothingBehind)
+TEST_F (RenderTool, EveryMistakeGetsItsStatusAMessageNamingItAndChangesNothing)
 {
-    const auto in = file ("in.wav"), out = file ("out.wav"), notWav = file ("text.wav"), badState = file ("bad.state");
+    const auto in = file ("in.wav"), out = file ("out.wav"), sc = file ("sc.wav");
     writeWav (in, sine (2, 4800, 48000.0, 440.0, 0.5f), 48000.0);
+    writeWav (sc, sine (1, 4800, 48000.0, 80.0, 0.5f), 48000.0);
+    const auto notWav = file ("text.wav"), badState = file ("bad.state"), notMidi = file ("text.mid");
     notWav.replaceWithText ("this is not audio");
     badState.replaceWithText ("<Quelvane/>");
-    const auto readOnly = file ("locked");
-    readOnly.createDirectory();
-    readOnly.setReadOnly (true);
+    notMidi.replaceWithText ("this is not MIDI");
 
+    juce::MemoryBlock wavBytes;
+    in.loadFileAsData (wavBytes);
+    const auto truncated = file ("truncated.wav"), truncatedSidechain = file ("truncated-sc.wav");
+    truncated.replaceWithData (wavBytes.getData(), wavBytes.getSize() / 2);
+    truncatedSidechain.replaceWithData (wavBytes.getData(), wavBytes.getSize() / 2);
+    const auto threeChannels = file ("three.wav");
+    writeWav (threeChannels, sine (3, 480, 48000.0, 440.0, 0.5f), 48000.0);
+
+    const auto emptyFolder = file ("empty-folder"), fullFolder = file ("full-folder"), sub = file ("sub");
+    emptyFolder.createDirectory();
+    fullFolder.getChildFile ("keep.txt").create();
+    sub.createDirectory();
+    const auto link = file ("link.wav"), hardLink = file ("hard.wav");
+    ASSERT_TRUE (in.createSymbolicLink (link, true));
+    ASSERT_EQ (::link (in.getFullPathName().toRawUTF8(), hardLink.getFullPathName().toRawUTF8()), 0);
+
+    const auto presets = file ("presets");
+    const auto presetFolder = presets.getChildFile ("VexoAudio/Quelvane/Presets");
+    presetFolder.createDirectory();
+    presetFolder.getChildFile ("Kept.vexopreset").replaceWithText ("<VexoPreset/>");
+    presetFolder.getChildFile ("Broken.vexopreset").replaceWithText ("not a preset");
+
+    const auto i = in.getFullPathName(), o = out.getFullPathName();
+    const auto missing = file ("missing.wav").getFullPathName();
+    constexpr int usage = 2, failed = 1;
     struct Case
     {
         juce::StringArray args;
-        juce::String message;
-        juce::File output;
+        int status;
+        juce::StringArray says;
     };
     const std::vector<Case> cases {
-        { { file ("missing.wav").getFullPathName(), out.getFullPathName() }, "not found", out },
-        { { notWav.getFullPathName(), out.getFullPathName() }, "not a readable WAV", out },
-        { { "--param", "nonsense=1", in.getFullPathName(), out.getFullPathName() }, "unknown parameter \"nonsense\"", out },
-        { { "--param", "mix=7", in.getFullPathName(), out.getFullPathName() }, "not valid for \"mix\"", out },
-        { { "--automate", "decay=abc@1", in.getFullPathName(), out.getFullPathName() }, "not valid for \"decay\"", out },
-        { { "--program", "No Such Plate", in.getFullPathName(), out.getFullPathName() }, "unknown program", out },
-        { { "--program", "23", in.getFullPathName(), out.getFullPathName() }, "unknown program", out },
-        { { "--state", badState.getFullPathName(), in.getFullPathName(), out.getFullPathName() }, "state file rejected", out },
-        { { "--block", "0", in.getFullPathName(), out.getFullPathName() }, "--block", out },
-        { { in.getFullPathName() }, "expected INPUT.wav and OUTPUT.wav", out },
+        // What was typed
+        { { "--nope", i, o }, usage, { "unknown option --nope" } },
+        { { i, o, "--block" }, usage, { "--block needs a value" } },
+        { { "--block", "0", i, o }, usage, { "--block" } },
+        { { "--tail", "5s", i, o }, usage, { "--tail", "\"5s\"" } },
+        { { "--bits", "8", i, o }, usage, { "--bits" } },
+        { { i }, usage, { "expected INPUT.wav and OUTPUT.wav" } },
+        { { "--list-params", i }, usage, { "take no files" } },
+        { { "--param", "nonsense=1", i, o }, usage, { "unknown parameter \"nonsense\"", "--list-params" } },
+        { { "--param", "Mix=0.5", i, o }, usage, { "did you mean \"mix\"" } },
+        { { "--param", "mix=7", i, o }, usage, { "not valid for \"mix\"", "0 to 1" } },
+        { { "--param", "mix=0.5x", i, o }, usage, { "not valid for \"mix\"" } },
+        { { "--param", "sc_on=Maybe", i, o }, usage, { "not valid for \"sc_on\"", "Off, On" } },
+        { { "--param", "predelay=-0.001", i, o }, usage, { "not valid for \"predelay\"", "0 to 250 ms" } },
+        { { "--automate", "decay=abc@1", i, o }, usage, { "not valid for \"decay\"" } },
+        { { "--automate", "decay=2@soon", i, o }, usage, { "--automate needs ID=VALUE@SECONDS" } },
+        { { "--program", "No Such Plate", i, o }, usage, { "unknown program \"No Such Plate\"", "--list-programs" } },
+        { { "--program", "23", i, o }, usage, { "unknown program \"23\"" } },
+        { { "--preset", "..", i, o }, usage, { "not a valid preset name" } },
+        { { "--preset", "Missing", "--presets-dir", presets.getFullPathName(), i, o }, usage, { "no user preset named \"Missing\"", presetFolder.getFullPathName() } },
+        { { "--save-preset", "Kept", "--presets-dir", presets.getFullPathName(), i, o }, usage, { "\"Kept\" already exists", "--overwrite-preset" } },
+        // A typed mistake is reported before any file is looked at.
+        { { "--param", "nonsense=1", missing, o }, usage, { "unknown parameter" } },
+        { { i, i }, usage, { "the output is the input file", i } },
+        { { i, dir.getFullPathName() + "/./in.wav" }, usage, { "the output is the input file" } },
+        { { i, sub.getFullPathName() + "/../in.wav" }, usage, { "the output is the input file" } },
+        { { i, link.getFullPathName() }, usage, { "the output is the input file" } },
+        { { link.getFullPathName(), i }, usage, { "the output is the input file" } },
+        { { i, hardLink.getFullPathName() }, usage, { "the output is the input file" } },
+        { { "--sidechain", sc.getFullPathName(), i, sc.getFullPathName() }, usage, { "the output is the sidechain file" } },
+        { { "--save-state", i, i, o }, usage, { "--save-state would overwrite the input file" } },
+        // Files that cannot be read or written
+        { { missing, o }, failed, { "input file not found", missing } },
+        { { notWav.getFullPathName(), o }, failed, { "not a readable WAV", notWav.getFullPathName() } },
+        { { truncated.getFullPathName(), o }, failed, { "shorter than its header says", truncated.getFullPathName() } },
+        { { "--sidechain", truncatedSidechain.getFullPathName(), i, o }, failed, { "sidechain file is shorter", truncatedSidechain.getFullPathName() } },
+        { { threeChannels.getFullPathName(), o }, failed, { "mono or stereo", threeChannels.getFullPathName() } },
+        { { "--state", badState.getFullPathName(), i, o }, failed, { "state file rejected", badState.getFullPathName() } },
+        { { "--midi", notMidi.getFullPathName(), i, o }, failed, { "not a standard MIDI file", notMidi.getFullPathName() } },
+        { { "--preset", "Broken", "--presets-dir", presets.getFullPathName(), i, o }, failed, { "cannot load preset \"Broken\"", presetFolder.getChildFile ("Broken.vexopreset").getFullPathName() } },
+        { { i, emptyFolder.getFullPathName() }, failed, { "is a folder", emptyFolder.getFullPathName() } },
+        { { i, fullFolder.getFullPathName() }, failed, { "is a folder" } },
+        { { "--save-state", emptyFolder.getFullPathName(), i, o }, failed, { "cannot write state file", "is a folder" } },
+        { { i, file ("no/such/folder/out.wav").getFullPathName() }, failed, { "cannot write", "no such folder" } },
+        { { i, dir.getFullPathName() + "/gone/../out.wav" }, failed, { "does not exist" } },
     };
     for (const auto& c : cases)
     {
+        const auto before = snapshotOf (dir);
         const auto result = runTool (c.args);
-        EXPECT_NE (result.exitCode, 0) << c.args.joinIntoString (" ");
-        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
-        EXPECT_FALSE (c.output.exists()) << c.args.joinIntoString (" ");
+        const auto command = c.args.joinIntoString (" ");
+        EXPECT_EQ (result.exitCode, c.status) << command << "\n"
+                                              << result.output;
+        for (const auto& part : c.says)
+            EXPECT_TRUE (result.output.contains (part)) << command << "\nshould say: " << part << "\nsaid: " << result.output;
+        const auto after = snapshotOf (dir);
+        EXPECT_TRUE (before == after) << command << "\nbefore: " << namesIn (before).joinIntoString (", ")
+                                      << "\nafter: " << namesIn (after).joinIntoString (", ");
     }
 
     // Root ignores permissions, so only check the unwritable case where it really is unwritable.
-    const auto lockedOut = readOnly.getChildFile ("out.wav");
+    const auto readOnly = file ("locked");
+    readOnly.createDirectory();
+    readOnly.setReadOnly (true);
     if (! readOnly.hasWriteAccess())
     {
-        const auto result = runTool ({ in.getFullPathName(), lockedOut.getFullPathName() });
-        EXPECT_NE (result.exitCode, 0);
-        EXPECT_TRUE (result.output.contains ("cannot write")) << result.output;
+        const auto state = file ("kept.state");
+        const auto result = runTool ({ "--save-state", state.getFullPathName(), i, readOnly.getChildFile ("out.wav").getFullPathName() });
+        EXPECT_EQ (result.exitCode, failed);
+        EXPECT_TRUE (result.output.contains ("cannot write output file")) << result.output;
         EXPECT_EQ (readOnly.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_FALSE (state.exists()) << "an output that cannot be written stops the run before the state is saved";
     }
-    const auto intoMissingFolder = runTool ({ in.getFullPathName(), file ("no/such/folder/out.wav").getFullPathName() });
-    EXPECT_NE (intoMissingFolder.exitCode, 0);
-    EXPECT_TRUE (intoMissingFolder.output.contains ("cannot write")) << intoMissingFolder.output;
     readOnly.setReadOnly (false);
 }
 
-TEST_F (RenderTool, HelpDocumentsEveryOption)
+TEST_F (RenderTool, HelpDocumentsEveryOptionAndStatus)
 {
     const auto result = runTool ({ "--help" });
     EXPECT_EQ (result.exitCode, 0);
-    for (auto* option : { "--block", "--tail", "--bits", "--state", "--save-state", "--program", "--param", "--automate", "--sidechain", "--midi" })
-        EXPECT_TRUE (result.output.contains (option)) << option;
+    for (auto* text : { "--block", "--tail", "--bits", "--state", "--save-state", "--program", "--param", "--automate", "--sidechain",
+                        "--midi", "--preset", "--save-preset", "--overwrite-preset", "--presets-dir", "--list-params", "--list-programs",
+                        "1 when a file cannot be read or written", "2 when something typed is wrong", "130 for Ctrl-C" })
+        EXPECT_TRUE (result.output.contains (text)) << text;
+}
+
+TEST_F (RenderTool, ListsShowEveryParameterInHostOrderAndEveryProgram)
+{
+    quelvane::QuelvaneProcessor processor;
+    const auto params = runTool ({ "--list-params" });
+    ASSERT_EQ (params.exitCode, 0) << params.output;
+    const auto lines = juce::StringArray::fromLines (params.output.trimEnd());
+    const auto& hostOrder = processor.getParameters();
+    ASSERT_EQ (lines.size(), hostOrder.size());
+    ASSERT_EQ (lines.size(), 99);
+
+    for (int n = 0; n < hostOrder.size(); ++n)
+    {
+        auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (hostOrder[n]);
+        const auto columns = columnsOf (lines[n]);
+        ASSERT_EQ (columns.size(), 4) << lines[n];
+        EXPECT_EQ (columns[0], parameter.getParameterID());
+        EXPECT_EQ (columns[1], parameter.getName (100));
+
+        const auto unit = parameter.getLabel();
+        const float defaultPlain = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+        {
+            EXPECT_EQ (columns[2], choice->choices.joinIntoString (", "));
+            EXPECT_EQ (columns[3], "default " + choice->choices[juce::roundToInt (defaultPlain)]);
+            continue;
+        }
+        if (unit.isNotEmpty())
+        {
+            EXPECT_TRUE (columns[2].endsWith (" " + unit)) << lines[n];
+            EXPECT_TRUE (columns[3].endsWith (" " + unit)) << lines[n];
+        }
+        const auto shownDefault = columns[3].fromFirstOccurrenceOf ("default ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_NEAR (shownDefault.getDoubleValue(), defaultPlain, parameter.getNormalisableRange().interval) << lines[n];
+        EXPECT_LE (shownDefault.length(), 6) << "no float noise in a default: " << lines[n];
+    }
+
+    const auto programs = runTool ({ "--list-programs" });
+    ASSERT_EQ (programs.exitCode, 0) << programs.output;
+    const auto programLines = juce::StringArray::fromLines (programs.output.trimEnd());
+    ASSERT_EQ (programLines.size(), processor.getNumPrograms());
+    for (int n = 0; n < processor.getNumPrograms(); ++n)
+        EXPECT_EQ (columnsOf (programLines[n]), juce::StringArray (juce::String (n), processor.getProgramName (n)));
+}
+
+TEST_F (RenderTool, EveryParametersListedEndsAreAcceptedAsTypedAndValuesBeyondRefused)
+{
+    const auto in = file ("in.wav");
+    writeWav (in, sine (1, 480, 48000.0, 440.0, 0.25f), 48000.0);
+
+    quelvane::QuelvaneProcessor processor;
+    const auto listed = juce::StringArray::fromLines (runTool ({ "--list-params" }).output.trimEnd());
+    ASSERT_EQ (listed.size(), processor.getParameters().size());
+
+    struct End
+    {
+        juce::String id, typed, beyond;
+        float expected, tolerance;
+    };
+    std::vector<End> lows, highs;
+    for (int n = 0; n < listed.size(); ++n)
+    {
+        auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[n]);
+        const auto id = parameter.getParameterID();
+        const auto& range = parameter.getNormalisableRange();
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+        {
+            const int last = choice->choices.size() - 1;
+            // Past the last index; for "plates" that index is also a choice's text, so one further.
+            const auto pastLast = choice->choices.contains (juce::String (last + 1)) ? juce::String (last + 2) : juce::String (last + 1);
+            lows.push_back ({ id, choice->choices[0], "-1", 0.0f, 0.0f });
+            highs.push_back ({ id, choice->choices[last], pastLast, static_cast<float> (last), 0.0f });
+            continue;
+        }
+        // The ends exactly as --list-params shows them.
+        const auto shown = columnsOf (listed[n])[2];
+        const auto low = shown.upToFirstOccurrenceOf (" to ", false, false);
+        const auto high = shown.fromFirstOccurrenceOf (" to ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_EQ (static_cast<float> (low.getDoubleValue()), range.start) << listed[n];
+        EXPECT_EQ (static_cast<float> (high.getDoubleValue()), range.end) << listed[n];
+        // Beyond by a step the parameter can tell apart from its end.
+        const double step = std::max (static_cast<double> (range.interval), std::abs (range.end) * 1.0e-6);
+        const float tolerance = std::abs (range.end) * 1.0e-6f;
+        lows.push_back ({ id, low, juce::String (low.getDoubleValue() - step, 6), low.getFloatValue(), tolerance });
+        highs.push_back ({ id, high, juce::String (high.getDoubleValue() + step, 6), high.getFloatValue(), tolerance });
+    }
+
+    for (const auto* ends : { &lows, &highs })
+    {
+        const auto state = file ("ends.state");
+        juce::StringArray args { "--tail", "0", "--save-state", state.getFullPathName() };
+        for (const auto& end : *ends)
+            args.addArray ({ "--param", end.id + "=" + end.typed });
+        args.addArray ({ in.getFullPathName(), file ("out.wav").getFullPathName() });
+        const auto result = runTool (args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto stored = parametersInState (state);
+        for (const auto& end : *ends)
+        {
+            ASSERT_EQ (stored.count (end.id), 1u) << end.id;
+            EXPECT_NEAR (stored.at (end.id), end.expected, end.tolerance) << end.id << "=" << end.typed;
+        }
+    }
+
+    for (const auto* ends : { &lows, &highs })
+        for (const auto& end : *ends)
+        {
+            const auto setting = end.id + "=" + end.beyond;
+            const auto result = runTool ({ "--param", setting, in.getFullPathName(), file ("refused.wav").getFullPathName() });
+            EXPECT_EQ (result.exitCode, 2) << setting << ": " << result.output;
+            EXPECT_TRUE (result.output.contains ("not valid for \"" + end.id + "\"")) << setting << ": " << result.output;
+        }
+    EXPECT_FALSE (file ("refused.wav").exists());
+}
+
+TEST_F (RenderTool, OutputFormatFollowsTheInputAndOtherToolsReadItWithoutWarnings)
+{
+    using quelvane::testing::runTool;
+    ASSERT_EQ (runTool ("sox", { "--version" }).exitCode, 0) << "sox is missing: scripts/install-deps.sh installs it";
+    const auto soundfile = runTool ("/usr/bin/python3", { "-c", "import soundfile" }); // Debian's, which the install script gives soundfile
+    ASSERT_EQ (soundfile.exitCode, 0) << "Python's soundfile is missing: scripts/install-deps.sh installs it\n"
+                                      << soundfile.output;
+
+    struct Case
+    {
+        int inputBits;
+        int channels;
+        juce::String bitsOption; // empty: follow the input
+        int bits;
+        const char* soxEncoding;
+        const char* subtype;
+    };
+    const Case cases[] = {
+        { 16, 2, {}, 16, "16-bit Signed Integer PCM", "PCM_16" },
+        { 24, 1, {}, 24, "24-bit Signed Integer PCM", "PCM_24" }, // an odd data size: padded
+        { 32, 2, {}, 32, "32-bit Floating Point PCM", "FLOAT" },
+        { 32, 1, {}, 32, "32-bit Floating Point PCM", "FLOAT" },
+        { 8, 1, {}, 16, "16-bit Signed Integer PCM", "PCM_16" },
+        { 16, 1, "32", 32, "32-bit Floating Point PCM", "FLOAT" },
+        { 32, 2, "24", 24, "24-bit Signed Integer PCM", "PCM_24" },
+        { 24, 2, "16", 16, "16-bit Signed Integer PCM", "PCM_16" },
+    };
+    const double rate = 44100.0;
+    constexpr int inputFrames = 4411, tailFrames = 441;
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.inputBits) + "-bit " + juce::String (c.channels) + " ch, --bits " + (c.bitsOption.isEmpty() ? "unset" : c.bitsOption);
+        const auto in = file ("in.wav"), out = file ("out.wav");
+        out.deleteFile();
+        writeWav (in, sine (c.channels, inputFrames, rate, 330.0, 0.25f), rate, c.inputBits);
+        juce::StringArray args { "--tail", "0.01" };
+        if (c.bitsOption.isNotEmpty())
+            args.addArray ({ "--bits", c.bitsOption });
+        args.addArray ({ in.getFullPathName(), out.getFullPathName() });
+        const auto result = runTool (QUELVANE_RENDER_TOOL, args);
+        ASSERT_EQ (result.exitCode, 0) << label << ": " << result.output;
+
+        const auto wav = readWav (out);
+        EXPECT_EQ (wav.bits, c.bits) << label;
+        EXPECT_EQ (wav.isFloat, c.bits == 32) << label;
+        EXPECT_EQ (wav.buffer.getNumSamples(), inputFrames + tailFrames) << label;
+        EXPECT_EQ (wav.buffer.getNumChannels(), c.channels) << label;
+
+        const auto info = runTool ("sox", { "--i", out.getFullPathName() });
+        EXPECT_EQ (info.exitCode, 0) << label;
+        EXPECT_TRUE (info.output.contains (c.soxEncoding)) << label << ": " << info.output;
+        const auto fullRead = runTool ("sox", { out.getFullPathName(), "-n" });
+        EXPECT_EQ (fullRead.exitCode, 0) << label;
+        EXPECT_FALSE (info.output.containsIgnoreCase ("warn") || fullRead.output.containsIgnoreCase ("warn"))
+            << label << ": " << info.output << fullRead.output;
+
+        // Read without numpy, which the install script leaves out.
+        const auto python = runTool ("/usr/bin/python3", { "-W", "error", "-c",
+                                                           "import array, sys, soundfile\n"
+                                                           "with soundfile.SoundFile(sys.argv[1]) as f:\n"
+                                                           "    data = array.array('d', bytes(f.buffer_read(dtype='float64')))\n"
+                                                           "    print(f.samplerate, len(data) // f.channels, f.channels, f.subtype, max(map(abs, data)))",
+                                                           out.getFullPathName() });
+        ASSERT_EQ (python.exitCode, 0) << label << ": " << python.output;
+        const auto seen = juce::StringArray::fromTokens (python.output.trim(), " ", {});
+        ASSERT_EQ (seen.size(), 5) << label << ": " << python.output;
+        EXPECT_EQ (seen.joinIntoString (" ", 0, 4),
+                   juce::String (static_cast<int> (rate)) + " " + juce::String (inputFrames + tailFrames) + " " + juce::String (c.channels) + " " + c.subtype)
+            << label;
+        EXPECT_NEAR (seen[4].getDoubleValue(), wav.buffer.getMagnitude (0, wav.buffer.getNumSamples()), 1.0e-6) << label;
+    }
+}
+
+TEST_F (RenderTool, AnInterruptRemovesTheUnfinishedFileAndEndsByTheSignal)
+{
+    const auto in = file ("in.wav");
+    writeWav (in, sine (2, 48000, 48000.0, 440.0, 0.25f), 48000.0);
+
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        // Ten minutes of tail: far longer than the wait for the file to appear.
+        const pid_t pid = startTool ({ "--tail", "600", in.getFullPathName(), file ("out.wav").getFullPathName() });
+        ASSERT_GT (pid, 0);
+
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        bool writing = false;
+        while (! writing && std::chrono::steady_clock::now() < giveUp)
+        {
+            writing = dir.getNumberOfChildFiles (juce::File::findFiles) > 1;
+            if (! writing)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        EXPECT_TRUE (writing) << "no file appeared beside the output";
+        ::kill (pid, signalNumber);
+
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid (pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (ended == 0)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            FAIL() << "signal " << signalNumber << " did not end the render";
+        }
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << "signal " << signalNumber << ", status " << status;
+        EXPECT_EQ (dir.findChildFiles (juce::File::findFilesAndDirectories, false), juce::Array<juce::File> { in })
+            << "signal " << signalNumber;
+    }
 }
 
 TEST_F (RenderTool, EachMotionChangesTheRenderAndNothingMovesWhenOff)

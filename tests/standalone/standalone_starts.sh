@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The standalone app starts and keeps running (no audio device here) until it is told to quit.
+# The standalone app starts and keeps running (no audio device here) until it is told to quit, and
+# says nothing about the JACK server it did not find.
 # Usage: standalone_starts.sh PATH_TO_APP
 set -euo pipefail
 app=$1
@@ -9,6 +10,8 @@ fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+# A server name nobody runs, and no starting one: the app meets no JACK server, as on most desktops.
+export JACK_DEFAULT_SERVER="quelvane-test-none-$$" JACK_NO_START_SERVER=1
 
 run() {
     "$app" > "$home/app.log" 2>&1 &
@@ -24,7 +27,11 @@ run() {
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"; echo "the standalone app did not quit when asked"; exit 1
     fi
-    echo "standalone app started, ran 4 s and quit when asked"
+    if grep -q -i -e "jack server" -e "connect to server" -e "JackShm" "$home/app.log"; then
+        echo "the standalone app printed JACK's complaints about a missing server:"; cat "$home/app.log"
+        exit 1
+    fi
+    echo "standalone app started quietly, ran 4 s and quit when asked"
 }
 
 run
