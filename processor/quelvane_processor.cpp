@@ -1,5 +1,7 @@
 #include "quelvane_processor.h"
 
+#include "plate_editor.h"
+
 #include "block_meters.h"
 
 namespace quelvane
@@ -102,8 +104,7 @@ void QuelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 juce::AudioProcessorEditor* QuelvaneProcessor::createEditor()
 {
-    // The plate editor comes later; until then every parameter is reachable through the generic one.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PlateEditor (*this);
 }
 
 } // namespace quelvane

@@ -3,6 +3,10 @@
 #include "component_snapshot.h"
 #include "controls_gallery.h"
 #include "display_gallery.h"
+#include "plate_gallery.h"
+#include "editor_layout.h"
+#include "plate_editor.h"
+#include "private_home.h"
 #include "font_routing.h"
 #include "quelvane_processor.h"
 #include "theme_descriptor.h"
@@ -17,16 +21,23 @@ namespace
 {
     const char* const usage =
         "Usage: quelvane-snapshot [SUBJECT...] [--theme ID|all] [--zoom F] [--out DIR]\n"
+        "                         [--program N] [--state FILE] [--focus BAND]\n"
         "Draws parts of the window headless, one PNG per subject and theme: DIR/SUBJECT-THEME.png.\n"
         "Subjects (default: all of them):\n"
+        "  window    the whole plug-in window of a fresh processor, at the zoom\n"
         "  gallery   the UI kit: every knob style, toggles, a combo box, a pop-up menu, the six fonts\n"
         "  controls  knobs at their ends and middle, crossover dividers idle, hovered and dragged,\n"
         "            the plate-count selector\n"
+        "  plates    the plate view in every metal, stiff and limp, each band, mid-slosh and mid-orbit;\n"
+        "            the thumbnails focused, sounding and off\n"
         "  displays  level meters at -60, -12 and 0 dBFS, the limiter lamp off and lit, the spectrum of a\n"
         "            known signal, the sidechain panel enabled and disabled\n"
         "  --theme ID|all  a theme id (default: all eight)\n"
         "  --zoom F        scale, 0.5 to 4 (default 1)\n"
         "  --out DIR       folder for the PNG files (default: the current folder)\n"
+        "  --program N     the window shows factory program N (0-22) first\n"
+        "  --state FILE    the window shows a state saved by a host (binary, or the XML inside it)\n"
+        "  --focus BAND    the window focuses band 0-3 (Low to High)\n"
         "Exit status: 0 when every file was written, 1 when one could not be, 2 for a usage error.\n";
 
     int usageError (const juce::String& message)
@@ -51,6 +62,9 @@ namespace
         { "displays",
           [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::DisplayGallery> (theme, processor); },
           quelvane::tools::DisplayGallery::width, quelvane::tools::DisplayGallery::height },
+        { "plates",
+          [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::PlateGallery> (theme, processor); },
+          quelvane::tools::PlateGallery::width, quelvane::tools::PlateGallery::height },
     };
 } // namespace
 
@@ -62,6 +76,9 @@ int main (int argc, char* argv[])
     float zoom = 1.0f;
     juce::File out = juce::File::getCurrentWorkingDirectory();
     std::vector<const Subject*> chosen;
+    int program = -1, focus = 0;
+    juce::File stateFile;
+    bool window = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg = juce::String::fromUTF8 (argv[i]);
@@ -70,8 +87,32 @@ int main (int argc, char* argv[])
             std::fputs (usage, stdout);
             return 0;
         }
-        if ((arg == "--theme" || arg == "--zoom" || arg == "--out") && i + 1 == argc)
+        if ((arg == "--theme" || arg == "--zoom" || arg == "--out" || arg == "--program" || arg == "--state"
+             || arg == "--focus")
+            && i + 1 == argc)
             return usageError (arg + " needs a value");
+        if (arg == "window")
+        {
+            window = true;
+            continue;
+        }
+        if (arg == "--program" || arg == "--focus")
+        {
+            const juce::String value = juce::String::fromUTF8 (argv[++i]);
+            const int n = value.getIntValue();
+            const int limit = arg == "--program" ? quelvane::QuelvaneProcessor::programCount : 4;
+            if (! value.containsOnly ("0123456789") || value.isEmpty() || n >= limit)
+                return usageError (arg + " \"" + value + "\" is not a number from 0 to " + juce::String (limit - 1));
+            (arg == "--program" ? program : focus) = n;
+            continue;
+        }
+        if (arg == "--state")
+        {
+            stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
+            if (! stateFile.existsAsFile())
+                return usageError ("no state file " + stateFile.getFullPathName());
+            continue;
+        }
         if (arg == "--theme")
             themeId = juce::String::fromUTF8 (argv[++i]);
         else if (arg == "--zoom")
@@ -94,9 +135,12 @@ int main (int argc, char* argv[])
             chosen.push_back (found);
         }
     }
-    if (chosen.empty())
+    if (chosen.empty() && ! window)
+    {
+        window = true;
         for (const auto& subject : subjects)
             chosen.push_back (&subject);
+    }
 
     std::vector<vexo_ui::ThemeDescriptor> themes;
     for (const auto& theme : vexo_ui::builtInThemes())
@@ -129,5 +173,47 @@ int main (int argc, char* argv[])
                 ++failures;
             }
         }
+    if (window)
+    {
+        const quelvane::tools::PrivateHome home;
+        for (const auto& theme : themes)
+        {
+            vexo_ui::VexoLookAndFeel fonts (theme);
+            vexo_ui::ScopedFontRouting routing (fonts);
+            quelvane::QuelvaneProcessor processor;
+            if (stateFile != juce::File())
+            {
+                juce::MemoryBlock block;
+                stateFile.loadFileAsData (block);
+                if (block.getSize() > 0 && static_cast<const char*> (block.getData())[0] == '<')
+                {
+                    juce::MemoryBlock wrapped;
+                    if (auto xml = juce::parseXML (block.toString()))
+                        juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
+                    block = wrapped;
+                }
+                processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+            }
+            if (program >= 0)
+                processor.setCurrentProgram (program);
+            {
+                const juce::ScopedLock lock (processor.stateLock);
+                processor.parameters.state.setProperty ("theme", theme.id, nullptr);
+            }
+            quelvane::PlateEditor editor (processor);
+            const auto size = quelvane::layout::sizeForZoom (zoom);
+            editor.setSize (size.w, size.h);
+            editor.focusBand (focus);
+            editor.runTimerOnce();
+            const auto file = out.getChildFile ("window-" + theme.id + ".png");
+            if (quelvane::tools::writePng (quelvane::tools::snapshotOf (editor, 1.0f), file))
+                std::printf ("Wrote %s\n", file.getFullPathName().toRawUTF8());
+            else
+            {
+                std::fprintf (stderr, "quelvane-snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
+                ++failures;
+            }
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@ namespace
     const char* const styleNames[] { "ARC", "CREAM", "SEGMENTED", "BRASS" };
     const char* const familyKeys[] { "HankenGrotesk", "JosefinSans", "Orbitron", "Bitter", "ChakraPetch", "EBGaramond" };
     const char* const familyNames[] { "Hanken Grotesk", "Josefin Sans", "Orbitron", "Bitter", "Chakra Petch", "EB Garamond" };
+    const char* const savedPresetNames[] { "Snare Room", "Vocal Sheen" };
 } // namespace
 
 // A pop-up menu as the look-and-feel draws one, laid flat on the page: a real menu is a window of
@@ -39,6 +40,16 @@ public:
         }
     }
 };
+
+UiGallery::TemporaryFolder::TemporaryFolder()
+    : path (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-gallery-presets", "", false))
+{
+}
+
+UiGallery::TemporaryFolder::~TemporaryFolder()
+{
+    path.deleteRecursively();
+}
 
 UiGallery::UiGallery (const vexo_ui::ThemeDescriptor& theme) : lookAndFeel (theme)
 {
@@ -84,6 +95,16 @@ UiGallery::UiGallery (const vexo_ui::ThemeDescriptor& theme) : lookAndFeel (them
 
     menu = std::make_unique<MenuPreview>();
     addAndMakeVisible (*menu);
+
+    processor = std::make_unique<QuelvaneProcessor>();
+    presetStore = std::make_unique<vexo_ui::PresetStore> (*processor, "Quelvane", presetFolder.path);
+    for (const auto* name : savedPresetNames)
+        presetStore->saveUserPreset (name, true);
+    vexo_ui::PresetBar::Config presetConfig;
+    presetConfig.factoryNames = { "Alloy Stack", "Brass Parlor", "Water Bowl" };
+    presetBar = std::make_unique<vexo_ui::PresetBar> (*presetStore, std::move (presetConfig));
+    presetBar->selectFactory (1);
+    addAndMakeVisible (*presetBar);
 
     for (int f = 0; f < 6; ++f)
     {
@@ -133,6 +154,7 @@ void UiGallery::resized()
     toggleOff.setBounds (600, 64, 120, 24);
     combo.setBounds (470, 104, 250, 26);
     menu->setBounds (470, 146, 200, 150);
+    presetBar->setBounds (470, 312, 270, 28);
     for (int f = 0; f < 6; ++f)
         fontLabels[static_cast<size_t> (f)]->setBounds (12, 408 + f * 34, getWidth() - 24, 30);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "preset_bar.h"
+#include "preset_store.h"
+#include "quelvane_processor.h"
 #include "vexo_look_and_feel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +14,8 @@ namespace quelvane::tools
 {
 
 // One theme's UI kit on one page: every knob style at a few values, toggles on and off, a combo
-// box, a pop-up menu and a label in each embedded family. The snapshot and contrast tools draw it.
+// box, a pop-up menu, the preset bar and a label in each embedded family. The snapshot and contrast
+// tools draw it.
 class UiGallery : public juce::Component
 {
 public:
@@ -37,6 +41,19 @@ private:
     juce::ToggleButton toggleOn { "SIDECHAIN" }, toggleOff { "MIDI" };
     juce::ComboBox combo;
     std::unique_ptr<MenuPreview> menu;
+
+    // The preset bar on a store of its own in a temporary folder, never the user's presets.
+    struct TemporaryFolder
+    {
+        TemporaryFolder();
+        ~TemporaryFolder();
+        const juce::File path;
+    };
+    TemporaryFolder presetFolder;
+    std::unique_ptr<QuelvaneProcessor> processor; // large: off the stack of a tool that builds the page there
+    std::unique_ptr<vexo_ui::PresetStore> presetStore;
+    std::unique_ptr<vexo_ui::PresetBar> presetBar;
+
     std::vector<std::unique_ptr<juce::Label>> fontLabels;
 };
 

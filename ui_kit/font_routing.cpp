@@ -23,4 +23,15 @@ void ScopedFontRouting::forgetCachedTypefaces()
     juce::Typeface::clearTypefaceCache();
 }
 
+void ScopedFontRouting::refreshLabelFonts (juce::Component& root)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&root))
+    {
+        const auto font = label->getFont();
+        label->setFont (juce::Font (font.getHeight(), font.getStyleFlags()));
+    }
+    for (auto* child : root.getChildren())
+        refreshLabelFonts (*child);
+}
+
 } // namespace vexo_ui

@@ -18,6 +18,9 @@ public:
 
     // After a theme change: the cached lookups hold the old family.
     static void forgetCachedTypefaces();
+    // And the labels under a component hold fonts already resolved: give them fresh ones of the same
+    // size and style, looked up again.
+    static void refreshLabelFonts (juce::Component& root);
 
     ScopedFontRouting (const ScopedFontRouting&) = delete;
     ScopedFontRouting& operator= (const ScopedFontRouting&) = delete;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The standalone app starts and keeps running (no audio device here) until it is told to quit, and
-# says nothing about the JACK server it did not find.
+# The standalone app starts with the plate editor in its window, keeps running (no audio device here)
+# until it is told to quit, and says nothing about the JACK server it did not find.
 # Usage: standalone_starts.sh PATH_TO_APP
 set -euo pipefail
 app=$1
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
+here=$(cd "$(dirname "$0")" && pwd)
+shots=${QUELVANE_SCREENSHOT_DIR:-$(mktemp -d)}
+mkdir -p "$shots"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
@@ -21,6 +24,10 @@ run() {
         wait "$pid" || true
         echo "the standalone app exited on its own:"; cat "$home/app.log"
         exit 1
+    fi
+    # Its window holds the plate editor at the size it opens with.
+    if ! /usr/bin/python3 "$here/find_editor.py" "$shots/standalone.png"; then
+        kill -KILL "$pid"; exit 1
     fi
     kill -TERM "$pid"
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

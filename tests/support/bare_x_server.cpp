@@ -1,20 +1,26 @@
-// A bare X server (the test command's virtual display) has no window manager, so the atoms one would
-// define do not exist, and the framework, which only looks them up, asks the server to set window
-// properties named by atom 0: X kills the process with BadAtom. Defining them first, on a connection
-// kept open for the life of the tests (the server forgets atoms when its last client leaves), gives
-// the framework the display a desktop would.
+// What a test process needs of the virtual display that a desktop and a host would give it.
+// - A bare X server has no window manager, so the atoms one would define do not exist, and the
+//   framework, which only looks them up, asks the server to set window properties named by atom 0.
+//   Defining them first, on a connection kept open for the life of the tests (the server forgets
+//   atoms when its last client leaves), gives the framework the display a desktop would.
+// - The framework installs its X error handler only in applications of its own; a host installs one
+//   (X errors are routine when an embedded plug-in window goes away first). Without one, Xlib ends the
+//   process at the first error. This one ignores them, as hosts do.
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 
 namespace
 {
+    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
     struct WindowManagerAtoms
     {
         WindowManagerAtoms()
         {
             if (std::getenv ("DISPLAY") == nullptr)
                 return;
+            XSetErrorHandler (ignoreXError);
             display = XOpenDisplay (nullptr);
             if (display == nullptr)
                 return;

@@ -55,7 +55,7 @@ TEST (ContrastTool, ReportsEveryTextOfEveryTheme)
 {
     const auto run = runTool (QUELVANE_CONTRAST_TOOL, {});
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const std::regex line (R"(^\S+ +.{48} +\d+\.\d\d +\d\.\d\d  (PASS|FAIL)  bg #[0-9a-f]{6} ink #[0-9a-f]{6}$)");
+    const std::regex line (R"(^\S+ +.{48,}? +\d+\.\d\d +\d\.\d\d  (PASS|FAIL)  bg #[0-9a-f]{6} ink #[0-9a-f]{6}$)");
     const std::regex total (R"(^\w+: \d+ of \d+ fail$)");
     int lines = 0, totals = 0;
     for (const auto& text : juce::StringArray::fromLines (run.output.trimEnd()))

@@ -334,6 +334,57 @@ TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
     expectRealtimeSafeThroughTheHost (rig);
 }
 
+// The plate editor opened and closed, in a real window, while audio and automation run: the plug-in's
+// block callback stays clean meanwhile, and each window is the editor at its own size.
+TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioAndAutomationRun)
+{
+    auto plugin = instantiate (format());
+    ASSERT_TRUE (plugin->hasEditor());
+    const auto parameters = realParameters (format(), *plugin);
+    Rig rig (*plugin, format());
+    rig.prepare (48000.0, 256);
+    int opened = 0;
+    juce::Rectangle<int> firstSize;
+    {
+        AudioThread audio (rig, 1500);
+        std::atomic<bool> changerDone { false };
+        std::thread changer ([&]
+        {
+            juce::Random random (0xE7);
+            while (! audio.done)
+            {
+                randomise (parameters, random);
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+            changerDone = true;
+        });
+        while (! audio.done && opened < 6)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+            if (editor == nullptr)
+                break;
+            editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+            const auto until = juce::Time::getMillisecondCounter() + 250;
+            dispatchUntil ([&] { return juce::Time::getMillisecondCounter() > until; });
+            if (opened == 0)
+                firstSize = editor->getLocalBounds();
+            editor->removeFromDesktop();
+            editor.reset();
+            ++opened;
+        }
+        dispatchUntil ([&] { return audio.done.load() && changerDone.load(); });
+        changer.join();
+        audio.join();
+        EXPECT_EQ (audio.fault, "");
+    }
+    EXPECT_GE (opened, 3);
+    EXPECT_EQ (firstSize, juce::Rectangle<int> (0, 0, 1000, 782));
+    expectRealtimeSafeThroughTheHost (rig);
+    std::cout << "[ figures  ] " << formatName (format()) << ": editor opened " << opened << " times during "
+              << rig.blocks << " blocks" << std::endl;
+}
+
 TEST_P (HostedPlugin, ProgramSwitchingWhileProcessing)
 {
     auto plugin = instantiate (format());

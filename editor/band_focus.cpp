@@ -1,0 +1,197 @@
+// The focused band, the link switch and the plate count: how one plate of four is edited.
+#include "plate_editor.h"
+
+#include "crossover_limits.h"
+#include "frequency_text.h"
+
+namespace quelvane
+{
+
+namespace
+{
+    const char* const bandTitles[] { "LOW", "LO-MID", "HI-MID", "HIGH" };
+
+    struct FocusKnobSpec
+    {
+        const char* field;
+        const char* caption;
+        const char* help;
+    };
+
+    // Grid order; the first three follow the link switch.
+    const FocusKnobSpec focusKnobSpecs[] {
+        { "Size", "Size", "Plate size for this band. Larger plates ring lower and longer." },
+        { "Stiffness", "Stiffness", "Plate stiffness for this band. More stiffness makes the tone brighter and more bell-like." },
+        { "Shape", "Shape", "Plate shape (aspect) for this band. Squarer vs longer changes the modal spread and character." },
+        { "Decay", "Decay x", "Decay multiplier for this band - scales this plate's tail length relative to the global Decay." },
+        { "Level", "Level x", "Level of this band's plate in the wet mix." },
+        { "Water", "Water", "How much water sits on this plate - more water gives deeper input-driven pitch bends." },
+        { "Orbit", "Orbit", "Sets the pickups circling their mounts - swirling stereo movement sampled from the real plate." },
+        { "Whoop", "Whoop", "Loud hits bend this plate sharp, gliding back down with the tail - gong-style." },
+        { "Drift", "Drift", "Lets the plate age - modes wander slowly within a hair's breadth, never quite the same twice." },
+    };
+    constexpr int linkedKnobs = 3;
+
+    juce::String bandParameter (int band, const char* field)
+    {
+        return "band" + juce::String (band + 1) + field;
+    }
+
+    // One complete gesture per parameter, so a host records each copy as its own move.
+    void setAsOneGesture (juce::RangedAudioParameter& parameter, float normalised)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (normalised);
+        parameter.endChangeGesture();
+    }
+} // namespace
+
+void PlateEditor::focusBand (int band)
+{
+    if (static_cast<unsigned> (band) >= static_cast<unsigned> (activePlateCount))
+        return;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& thumb = *thumbnails[static_cast<size_t> (i)];
+        if (thumb.focused != (i == band))
+        {
+            thumb.focused = (i == band);
+            thumb.repaint();
+        }
+    }
+    if (band == focusedBand)
+        return;
+
+    focusedBand = band;
+    plateTitleLabel.setText (juce::String ("PLATE - ") + bandTitles[band], juce::dontSendNotification);
+    plateView.setBand (band);
+    rebuildFocusedKnobs();
+    resized();
+    repaintLayoutArea (layout::sections[1]);
+}
+
+void PlateEditor::rebuildFocusedKnobs()
+{
+    for (auto& knob : focusKnobs)
+        knob.reset();
+    for (int k = 0; k < 9; ++k)
+    {
+        const auto& spec = focusKnobSpecs[k];
+        auto knob = std::make_unique<Knob> (processor.parameters, bandParameter (focusedBand, spec.field).toRawUTF8(),
+                                            spec.caption, true);
+        knob->slider.setTooltip (spec.help);
+        if (k < linkedKnobs)
+            knob->slider.onValueChange = [this, k] { propagateLinked (k); };
+        knob->setMouseClickGrabsKeyboardFocus (false);
+        knob->slider.setMouseClickGrabsKeyboardFocus (false);
+        content.addAndMakeVisible (*knob);
+        knob->caption.setColour (juce::Label::textColourId, lookAndFeel.theme().textStrong);
+        focusKnobs[static_cast<size_t> (k)] = std::move (knob);
+    }
+}
+
+void PlateEditor::propagateLinked (int position)
+{
+    if (! linkToggle.getToggleState() || linkPropagating)
+        return;
+    const auto& knob = focusKnobs[static_cast<size_t> (position)];
+    if (knob == nullptr)
+        return;
+    const float value = static_cast<float> (knob->slider.getValue());
+    const bool wasPropagating = linkPropagating;
+    linkPropagating = true;
+    for (int band = 0; band < 4; ++band)
+    {
+        if (band == focusedBand)
+            continue;
+        if (auto* parameter = processor.parameters.getParameter (bandParameter (band, focusKnobSpecs[position].field)))
+            setAsOneGesture (*parameter, parameter->convertTo0to1 (value));
+    }
+    linkPropagating = wasPropagating;
+}
+
+void PlateEditor::linkToggled()
+{
+    const bool on = linkToggle.getToggleState();
+    if (on != plateView.linkPlates)
+    {
+        plateView.linkPlates = on;
+        if (plateView.isDragging())
+        {
+            if (on)
+                plateView.openLinkedGestures();
+            else
+                plateView.closeLinkedGestures();
+        }
+    }
+    for (auto& thumb : thumbnails)
+    {
+        if (thumb->linked != on)
+        {
+            thumb->linked = on;
+            thumb->repaint();
+        }
+    }
+    repaintLayoutArea (layout::sections[0]);
+}
+
+void PlateEditor::applyMetalToAll()
+{
+    if (focusedBand < 0 || focusedBand > 3)
+        return;
+    auto* source = processor.parameters.getParameter (bandParameter (focusedBand, "Material"));
+    if (source == nullptr)
+        return;
+    const float value = source->getValue();
+    for (int band = 0; band < 4; ++band)
+        if (band != focusedBand)
+            if (auto* parameter = processor.parameters.getParameter (bandParameter (band, "Material")))
+                setAsOneGesture (*parameter, value);
+}
+
+void PlateEditor::plateCountChanged (int count)
+{
+    const int n = std::clamp (count, 1, 4);
+    if (n == activePlateCount)
+        return;
+    activePlateCount = n;
+    for (int b = 0; b < 4; ++b)
+        thumbnails[static_cast<size_t> (b)]->setActive (b == 0 || b < n);
+    for (int k = 0; k < 3; ++k)
+        dividers[static_cast<size_t> (k)]->setVisible (n > k + 1);
+    if (focusedBand >= n)
+        focusBand (n - 1);
+    updateCrossovers();
+    repaintLayoutArea (layout::sections[0]);
+}
+
+void PlateEditor::updateCrossovers()
+{
+    const auto read = [this] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+    const auto ordered = orderedCrossovers (read ("xover1"), read ("xover2"), read ("xover3"));
+    const float* x = ordered.data();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& d = *dividers[static_cast<size_t> (k)];
+        d.shownFrequency = x[k];
+        if (! d.valueLabel.isBeingEdited())
+            d.valueLabel.setText (formatFrequency (x[k]), juce::dontSendNotification);
+        d.repaint();
+    }
+
+    const int plates = activePlateCount;
+    for (int b = 0; b < 4; ++b)
+    {
+        juce::String text;
+        if (b < plates)
+        {
+            const juce::String low = b == 0 ? juce::String ("20 Hz") : juce::String (formatFrequency (x[b - 1]));
+            const juce::String high = b == plates - 1 ? juce::String ("20 kHz") : juce::String (formatFrequency (x[b]));
+            text = low + "-" + high;
+        }
+        thumbnails[static_cast<size_t> (b)]->setRangeText (text);
+    }
+}
+
+} // namespace quelvane

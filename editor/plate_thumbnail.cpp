@@ -1,0 +1,415 @@
+#include "plate_thumbnail.h"
+
+#include "plate_look.h"
+#include "vexo_look_and_feel.h"
+
+#include <cmath>
+
+namespace quelvane
+{
+
+namespace
+{
+    const char* const bandNames[] { "LOW", "LO-MID", "HI-MID", "HIGH" };
+
+    juce::Colour withAlpha (juce::Colour c, float alpha)
+    {
+        return c.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
+    }
+
+    juce::Rectangle<float> disc (plate::Point centre, float diameter) noexcept
+    {
+        return { centre.x - 0.5f * diameter, centre.y - 0.5f * diameter, diameter, diameter };
+    }
+
+    float unitClamp (float v) noexcept
+    {
+        return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+} // namespace
+
+PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& parameters, int bandIndex)
+    : band (juce::jlimit (0, 3, bandIndex))
+{
+    const juce::String name = bandName();
+    setTitle ("Edit " + name + " plate");
+    setDescription ("Focus the " + name + " plate for editing");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false); // the host keeps its keys
+
+    muteButton.setTitle ("Mute this plate");
+    muteButton.setDescription ("Mute this plate: silence it while you audition the others.");
+    muteButton.setTooltip ("Mute this plate: silence it while you audition the others.");
+    soloButton.setTitle ("Solo this plate");
+    soloButton.setDescription ("Solo this plate: hear only the soloed plates.");
+    soloButton.setTooltip ("Solo this plate: hear only the soloed plates.");
+    for (auto* b : { &muteButton, &soloButton })
+    {
+        b->setClickingTogglesState (true);
+        b->setMouseClickGrabsKeyboardFocus (false);
+        addAndMakeVisible (*b);
+    }
+
+    int id = 1;
+    for (const char* metal : { "Steel", "Aluminum", "Titanium", "Brass", "Copper", "Bronze" })
+        materialBox.addItem (metal, id++);
+    materialBox.setTitle (name + " plate material");
+    materialBox.setTooltip ("The metal this plate is made of: it retunes and re-damps this plate's pitch and decay, and sets how it looks.");
+    materialBox.setMouseClickGrabsKeyboardFocus (false);
+    addAndMakeVisible (materialBox);
+
+    const juce::String prefix = "band" + juce::String (band + 1);
+    const auto attach = [this, &parameters, &prefix] (const char* field, std::function<void (float)> store)
+    {
+        if (auto* p = parameters.getParameter (prefix + field))
+            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this, store = std::move (store)] (float v)
+            {
+                store (v);
+                repaint();
+            }));
+    };
+    attach ("Shape", [this] (float v) { values.shape = v; });
+    attach ("Size", [this] (float v) { values.size = v; });
+    attach ("DriverX", [this] (float v) { values.driverX = v; });
+    attach ("DriverY", [this] (float v) { values.driverY = v; });
+    attach ("PickLX", [this] (float v) { values.pickLX = v; });
+    attach ("PickLY", [this] (float v) { values.pickLY = v; });
+    attach ("PickRX", [this] (float v) { values.pickRX = v; });
+    attach ("PickRY", [this] (float v) { values.pickRY = v; });
+    attach ("Water", [this] (float v) { values.water = v; });
+    attach ("WaterX", [this] (float v) { values.waterX = v; });
+    attach ("WaterY", [this] (float v) { values.waterY = v; });
+    attach ("Orbit", [this] (float v) { values.orbit = v; });
+    attach ("Stiffness", [this] (float v) { values.stiffness = v; });
+    attach ("Decay", [this] (float v) { values.bandDecay = v; });
+    attach ("Level", [this] (float v) { values.level = v; });
+    attach ("Material", [this] (float v) { values.material = plate::materialIndex (v); });
+    for (auto& a : attachments)
+        a->sendInitialUpdate();
+
+    if (auto* p = parameters.getParameter (prefix + "Mute"))
+        muteAttachment = std::make_unique<juce::ButtonParameterAttachment> (*p, muteButton);
+    if (auto* p = parameters.getParameter (prefix + "Solo"))
+        soloAttachment = std::make_unique<juce::ButtonParameterAttachment> (*p, soloButton);
+    if (auto* p = parameters.getParameter (prefix + "Material"))
+        materialAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*p, materialBox);
+    if (muteAttachment != nullptr)
+        muteAttachment->sendInitialUpdate();
+    if (soloAttachment != nullptr)
+        soloAttachment->sendInitialUpdate();
+    if (materialAttachment != nullptr)
+        materialAttachment->sendInitialUpdate();
+
+    refreshColours();
+}
+
+PlateThumbnail::~PlateThumbnail()
+{
+    materialAttachment.reset();
+    soloAttachment.reset();
+    muteAttachment.reset();
+    attachments.clear();
+}
+
+juce::String PlateThumbnail::bandName() const
+{
+    return bandNames[band];
+}
+
+void PlateThumbnail::refreshColours()
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    bandColour = theme.bandColours[static_cast<size_t> (band)];
+    const auto dimText = theme.text.withAlpha (static_cast<juce::uint8> (0xa8));
+    for (auto* b : { &muteButton, &soloButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, theme.surface);
+        b->setColour (juce::TextButton::textColourOffId, dimText);
+        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    }
+    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc0504b));
+    soloButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffcf9b34));
+    materialBox.setColour (juce::ComboBox::backgroundColourId, theme.surface);
+    materialBox.setColour (juce::ComboBox::textColourId, theme.text);
+    materialBox.setColour (juce::ComboBox::outlineColourId, theme.text.withAlpha (static_cast<juce::uint8> (0x40)));
+    materialBox.setColour (juce::ComboBox::arrowColourId, dimText);
+    repaint();
+}
+
+void PlateThumbnail::setActive (bool shouldBeActive)
+{
+    if (shouldBeActive == active)
+        return;
+    active = shouldBeActive;
+    const juce::String name = bandName();
+    setInterceptsMouseClicks (active, active);
+    setWantsKeyboardFocus (active);
+    if (active)
+    {
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        setTitle ("Edit " + name + " plate");
+        setDescription ("Focus this sounding plate for editing");
+        setTooltip (name + " plate - click to focus and edit it.");
+    }
+    else
+    {
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+        focused = false;
+        setTitle ("Inactive " + name + " plate");
+        setDescription ("This plate is off at the current Plates setting");
+        setTooltip (name + " plate is off because the active plate count is lower.");
+    }
+    repaint();
+}
+
+void PlateThumbnail::setRangeText (const juce::String& text)
+{
+    if (text == range)
+        return;
+    range = text;
+    if (active)
+        setDescription ("Focus the " + bandName() + " plate for editing (" + range + ")");
+    repaint();
+}
+
+void PlateThumbnail::resized()
+{
+    const int w = getWidth();
+    muteButton.setBounds (w - 25, 22, 17, 14);
+    soloButton.setBounds (w - 25, 38, 17, 14);
+    materialBox.setBounds (w - 100, 78, 92, 17);
+}
+
+void PlateThumbnail::mouseUp (const juce::MouseEvent& e)
+{
+    if (active && ! e.mouseWasDraggedSinceMouseDown() && onClick)
+        onClick();
+}
+
+bool PlateThumbnail::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (! active || key.getModifiers().isAnyModifierKeyDown()
+        || (code != juce::KeyPress::spaceKey && code != juce::KeyPress::returnKey))
+        return false;
+    if (onClick)
+        onClick();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PlateThumbnail::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::button,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this]
+        {
+            if (active && onClick)
+                onClick();
+        }));
+}
+
+void PlateThumbnail::rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background)
+{
+    const float stiffness = unitClamp (values.stiffness);
+    if (cache.valid && cache.rect == rect && cache.background == background && cache.material == values.material
+        && cache.stiffness == stiffness)
+        return;
+
+    cache.valid = true;
+    ++cache.builds;
+    cache.rect = rect;
+    cache.background = background;
+    cache.material = values.material;
+    cache.stiffness = stiffness;
+
+    const plate::MetalLook metal = plate::metalLook (values.material);
+    cache.face = plate::faceGradient (metal.base, stiffness, rect.x, rect.y, rect.bottom());
+    cache.edge = juce::ColourGradient (metal.base.brighter (0.16f), rect.x, rect.y, metal.base.darker (0.72f), rect.x,
+                                       rect.bottom(), false);
+    const float cx = rect.x + 0.5f * rect.w;
+    const float t = (0.95f * metal.roughness + 0.22f) * rect.w;
+    cache.highlight = plate::highlightGradient (plate::highlightStrength (metal.roughness, metal.shine, stiffness));
+    cache.highlight.point1 = { cx - t, rect.y };
+    cache.highlight.point2 = { cx + t, rect.bottom() };
+    cache.texture = plate::textureImage (band, rect.w, rect.h, metal);
+
+    const float inset = 0.02f * std::min (rect.w, rect.h);
+    const plate::Rect area { rect.x + inset, rect.y + inset, rect.w - 2.0f * inset, rect.h - 2.0f * inset };
+    cache.outline = plate::toPath (plate::plateOutline (8, area, stiffness, inset, 24.0f));
+
+    cache.grain.clear();
+    for (const auto& row : plate::miniatureGrainRows (rect, stiffness))
+    {
+        cache.grain.startNewSubPath (row.front().x, row.front().y);
+        for (size_t i = 1; i < row.size(); ++i)
+            cache.grain.lineTo (row[i].x, row[i].y);
+    }
+    cache.miniature.reset();
+}
+
+void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    const plate::Rect rect = plate::miniaturePlate (static_cast<float> (getWidth()), values.size, values.shape);
+    if (rect.isEmpty())
+        return;
+    rebuildCacheIfNeeded (rect, theme.background);
+    const plate::MetalLook metal = plate::metalLook (values.material);
+    const auto area = plate::toRectangle (rect);
+
+    const float pixelScale = plate::pixelScaleOf (g);
+    if (! cache.miniature.isValid() || cache.miniature.pixelScale() != pixelScale || cache.miniatureOpacity != textureOpacity)
+    {
+        cache.miniatureOpacity = textureOpacity;
+        const float roughness = metal.roughness;
+        cache.miniature.render (area.getSmallestIntegerContainer().expanded (1), pixelScale, [this, area, roughness, textureOpacity] (juce::Graphics& mg)
+        {
+            mg.setGradientFill (cache.face);
+            mg.fillPath (cache.outline);
+            {
+                juce::Graphics::ScopedSaveState clipped (mg);
+                mg.reduceClipRegion (cache.outline);
+                mg.setGradientFill (cache.highlight);
+                mg.fillRect (area);
+                mg.setColour (juce::Colours::white.withAlpha (0.025f + 0.025f * roughness));
+                mg.strokePath (cache.grain, juce::PathStrokeType (0.6f));
+                if (cache.texture.isValid())
+                {
+                    mg.setOpacity (textureOpacity);
+                    mg.drawImage (cache.texture, area);
+                }
+            }
+            mg.setGradientFill (cache.edge);
+            mg.strokePath (cache.outline, juce::PathStrokeType (0.8f));
+        });
+    }
+    cache.miniature.drawTo (g);
+
+    const juce::Colour ink = plate::inkOver (metal.base);
+    const auto at = [rect] (float x, float y) { return plate::handleCentre (rect, unitClamp (x), unitClamp (y)); };
+
+    if (values.orbit > 0.0f)
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        juce::Path clip;
+        clip.addRectangle (area);
+        g.reduceClipRegion (clip);
+        const float o = values.orbit;
+        const float radius = 0.18f * std::min (o, 1.0f) * rect.h;
+        const plate::Point pickups[] { at (values.pickLX, values.pickLY), at (values.pickRX, values.pickRY) };
+        g.setColour (withAlpha (ink, 0.35f * o + 0.55f));
+        for (const auto& p : pickups)
+            g.drawEllipse (disc (p, 2.0f * radius), 1.8f);
+        g.setColour (withAlpha (plate::pickupColour, 0.45f * o + 0.55f));
+        for (const auto& p : pickups)
+            g.drawEllipse (disc (p, 2.0f * radius), 0.8f);
+    }
+
+    struct Dot
+    {
+        plate::Point centre;
+        const char* letter;
+        juce::Colour colour;
+    };
+    const Dot dots[] { { at (values.driverX, values.driverY), "D", plate::driverColour },
+                       { at (values.pickLX, values.pickLY), "L", plate::pickupColour },
+                       { at (values.pickRX, values.pickRY), "R", plate::pickupColour } };
+    g.setFont (vexo_ui::themeFont (*this, 8.0f, true));
+    for (const auto& d : dots)
+    {
+        g.setColour (d.colour);
+        g.fillEllipse (disc (d.centre, 8.0f));
+        g.setColour (ink);
+        g.drawEllipse (disc (d.centre, 8.0f), 1.2f);
+        g.setColour (plate::darkInk);
+        g.drawText (d.letter, disc (d.centre, 8.0f), juce::Justification::centred, false);
+    }
+
+    if (values.water > 0.0f)
+    {
+        const auto pool = at (values.waterX, values.waterY);
+        const float x = pool.x, y = pool.y;
+        juce::Path drop;
+        drop.startNewSubPath (x, y - 4.5f);
+        drop.cubicTo (x - 1.0f, y - 2.6f, x - 3.4f, y - 0.3f, x - 3.4f, y + 1.5f);
+        drop.cubicTo (x - 3.4f, y + 5.5f, x + 3.4f, y + 5.5f, x + 3.4f, y + 1.5f);
+        drop.cubicTo (x + 3.4f, y - 0.3f, x + 1.0f, y - 2.6f, x, y - 4.5f);
+        drop.closeSubPath();
+        const float w = std::min (values.water, 1.0f);
+        g.setColour (withAlpha (theme.water, 0.35f * w + 0.65f));
+        g.fillPath (drop);
+        g.setColour (withAlpha (ink, 0.25f * w + 0.75f));
+        g.strokePath (drop, juce::PathStrokeType (1.0f));
+    }
+}
+
+void PlateThumbnail::paintTrimRow (juce::Graphics& g, const char* label, float y, float fraction)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    const float rowWidth = static_cast<float> (getWidth() - 116);
+    const float labelWidth = std::min (rowWidth, 25.0f);
+    g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xc7)));
+    g.setFont (vexo_ui::themeFont (*this, 8.5f, true));
+    g.drawText (label, juce::Rectangle<float> (8.0f, y, labelWidth, 9.0f), juce::Justification::centredLeft, false);
+
+    const juce::Rectangle<float> track (8.0f + labelWidth, y + 3.0f, std::max (rowWidth - labelWidth, 0.0f), 3.0f);
+    g.setColour (theme.outline);
+    g.fillRoundedRectangle (track, 1.5f);
+    g.setColour (bandColour);
+    g.fillRoundedRectangle (track.withWidth (fraction * track.getWidth()), 1.5f);
+    g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xcc)));
+    g.fillRect (juce::Rectangle<float> (static_cast<float> (juce::roundToInt (track.getCentreX())), track.getY() - 1.0f, 1.0f,
+                                        track.getHeight() + 2.0f));
+}
+
+void PlateThumbnail::paint (juce::Graphics& g)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    const auto card = getLocalBounds().toFloat();
+    g.setColour (theme.surface);
+    g.fillRoundedRectangle (card, 5.0f);
+    const float line = focused ? 2.0f : 1.0f;
+    g.setColour (focused ? bandColour : theme.outline);
+    g.drawRoundedRectangle (card.reduced (0.5f * line), 5.0f, line);
+
+    g.setColour (bandColour);
+    g.fillRoundedRectangle ({ 8.0f, 7.0f, 4.0f, 10.0f }, 1.0f);
+    g.setColour (theme.textStrong);
+    g.setFont (vexo_ui::themeFont (*this, 10.0f, true));
+    g.drawText (bandName(), juce::Rectangle<int> (17, 4, 58, 16), juce::Justification::centredLeft, false);
+
+    if (active)
+    {
+        g.setFont (vexo_ui::themeFont (*this, 8.0f, true));
+        if (focused)
+            g.drawText ("EDITING", juce::Rectangle<int> (65, 4, 38, 16), juce::Justification::centredLeft, false);
+        if (linked)
+        {
+            g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xd9)));
+            g.drawText ("LINKED", juce::Rectangle<int> (105, 4, 36, 16), juce::Justification::centredLeft, false);
+        }
+        g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xb8)));
+        g.setFont (vexo_ui::themeFont (*this, 9.5f, false));
+        g.drawFittedText (range, juce::Rectangle<int> (143, 4, getWidth() - 151, 16), juce::Justification::centredRight, 1, 0.92f);
+    }
+
+    paintMiniature (g, active ? 1.0f : 0.35f);
+
+    if (active)
+    {
+        paintTrimRow (g, "DEC", 77.0f, plate::decayBarFraction (values.bandDecay));
+        paintTrimRow (g, "LVL", 87.0f, plate::levelBarFraction (values.level));
+    }
+    else
+    {
+        const juce::Rectangle<float> pill (static_cast<float> (getWidth() - 38), 5.0f, 30.0f, 14.0f);
+        g.setColour (theme.outline.brighter (0.12f));
+        g.fillRoundedRectangle (pill, 2.5f);
+        g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xc7)));
+        g.setFont (vexo_ui::themeFont (*this, 8.5f, true));
+        g.drawText ("OFF", pill, juce::Justification::centred, false);
+    }
+}
+
+} // namespace quelvane

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "plate_geometry.h"
+#include "plate_look.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quelvane
+{
+
+// One band's card in the row above the plate view: a miniature of its plate, its decay and level
+// trims, mute, solo and the metal menu. A click on a sounding plate's card asks to focus it.
+class PlateThumbnail : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    PlateThumbnail (juce::AudioProcessorValueTreeState& parameters, int band);
+    ~PlateThumbnail() override;
+
+    // Also after a theme change.
+    void refreshColours();
+
+    // A plate the plate count switches off shows "OFF" and ignores the mouse and keys.
+    void setActive (bool shouldBeActive);
+    bool isActive() const noexcept { return active; }
+
+    // The band's frequency range, "20 Hz-250 Hz"; empty for an inactive plate.
+    void setRangeText (const juce::String& text);
+    const juce::String& rangeText() const noexcept { return range; }
+
+    // Set by the editor, which repaints.
+    bool focused = false;
+    bool linked = false;
+
+    std::function<void()> onClick;
+
+    juce::TextButton muteButton { "M" };
+    juce::TextButton soloButton { "S" };
+    juce::ComboBox materialBox;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // The plate miniature alone, its patina drawn at the given opacity.
+    void paintMiniature (juce::Graphics&, float textureOpacity);
+
+    int cacheBuilds() const noexcept { return cache.builds; }
+
+private:
+    struct Values
+    {
+        float shape = 2.0f, size = 0.5f;
+        float driverX = 0.53f, driverY = 0.71f;
+        float pickLX = 0.23f, pickLY = 0.38f, pickRX = 0.87f, pickRY = 0.54f;
+        float water = 0.0f, waterX = 0.5f, waterY = 0.5f;
+        float orbit = 0.0f, stiffness = 1.0f;
+        float bandDecay = 1.0f, level = 1.0f;
+        int material = 0;
+    };
+
+    struct RenderCache
+    {
+        bool valid = false;
+        int builds = 0;
+        plate::Rect rect;
+        juce::Colour background;
+        int material = -1;
+        float stiffness = 0.0f;
+
+        juce::ColourGradient face, edge, highlight;
+        juce::Image texture;
+        juce::Path outline, grain;
+
+        // All of the above drawn once at the device's pixel scale and patina opacity, blitted by each paint.
+        plate::RasterLayer miniature;
+        float miniatureOpacity = -1.0f;
+    };
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background);
+    void paintTrimRow (juce::Graphics&, const char* label, float y, float fraction);
+    juce::String bandName() const;
+
+    const int band;
+    Values values;
+    bool active = true;
+    juce::String range;
+    juce::Colour bandColour;
+    RenderCache cache;
+
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
+    std::unique_ptr<juce::ButtonParameterAttachment> muteAttachment, soloAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> materialAttachment;
+};
+
+} // namespace quelvane

@@ -1,0 +1,318 @@
+#include "plate_view.h"
+
+#include <cmath>
+
+namespace quelvane
+{
+
+namespace
+{
+    constexpr float twoPi = 6.28318530717959f;
+
+    const char* const xField[] { "", "DriverX", "PickLX", "PickRX", "WaterX" };
+    const char* const yField[] { "", "DriverY", "PickLY", "PickRY", "WaterY" };
+
+    juce::String bandId (int band, const char* field)
+    {
+        return "band" + juce::String (band + 1) + field;
+    }
+
+    float wrapPhase (float phase) noexcept
+    {
+        phase = std::fmod (phase, twoPi);
+        return phase < 0.0f ? phase + twoPi : phase;
+    }
+} // namespace
+
+PlateView::PlateView (juce::AudioProcessorValueTreeState& parameters) : tree (parameters)
+{
+    setTitle ("Plate placement");
+    setDescription ("Drag the driver, stereo pickup, and water pool handles across the plate");
+    setTooltip ("Place the water pool on the plate - modes that move a lot under the pool bend the most.");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setMouseClickGrabsKeyboardFocus (false);
+
+    decayAttachment = attach ("decay", [this] (float v) { values.decay = v; });
+    if (decayAttachment != nullptr)
+        decayAttachment->sendInitialUpdate();
+    setBand (0);
+}
+
+PlateView::~PlateView()
+{
+    endDrag();
+    stopTimer();
+    bandAttachments.clear();
+    decayAttachment.reset();
+}
+
+std::unique_ptr<juce::ParameterAttachment> PlateView::attach (const juce::String& id, std::function<void (float)> store)
+{
+    auto* parameter = tree.getParameter (id);
+    if (parameter == nullptr)
+        return {};
+    return std::make_unique<juce::ParameterAttachment> (*parameter, [this, store = std::move (store)] (float v)
+    {
+        store (v);
+        repaint();
+    });
+}
+
+void PlateView::setBand (int band)
+{
+    if (band < 0 || band > 3)
+        return;
+    endDrag();
+    stopTimer();
+    focusedBand = band;
+    bandAttachments.clear();
+
+    const auto startTimerIfPositive = [this] (float v)
+    {
+        if (v > 0.0f)
+            restartTimer();
+    };
+    struct Field
+    {
+        const char* name;
+        std::function<void (float)> store;
+    };
+    const Field fields[] {
+        { "Size", [this] (float v) { values.size = v; } },
+        { "Stiffness", [this] (float v)
+          {
+              // A new band's value is not a change of this plate's stiffness.
+              if (v != values.stiffness && ! sendingInitialUpdates)
+              {
+                  animation.stiffnessFlash = 1.0f;
+                  restartTimer();
+              }
+              values.stiffness = v;
+          } },
+        { "Shape", [this] (float v) { values.shape = v; } },
+        { "DriverX", [this] (float v) { values.driverX = v; } },
+        { "DriverY", [this] (float v) { values.driverY = v; } },
+        { "PickLX", [this] (float v) { values.pickLX = v; } },
+        { "PickLY", [this] (float v) { values.pickLY = v; } },
+        { "PickRX", [this] (float v) { values.pickRX = v; } },
+        { "PickRY", [this] (float v) { values.pickRY = v; } },
+        { "WaterX", [this] (float v) { values.waterX = v; } },
+        { "WaterY", [this] (float v) { values.waterY = v; } },
+        { "Water", [this, startTimerIfPositive] (float v) { values.water = v; startTimerIfPositive (v); } },
+        { "Orbit", [this, startTimerIfPositive] (float v) { values.orbit = v; startTimerIfPositive (v); } },
+        { "Decay", [this] (float v) { values.bandDecay = v; } },
+        { "Material", [this] (float v) { values.material = plate::materialIndex (v); } },
+    };
+    for (const auto& field : fields)
+        if (auto attachment = attach (bandId (band, field.name), field.store))
+            bandAttachments.push_back (std::move (attachment));
+
+    sendingInitialUpdates = true;
+    for (auto& attachment : bandAttachments)
+        attachment->sendInitialUpdate();
+    sendingInitialUpdates = false;
+
+    if (orbitSource)
+        animation.orbitPhase = orbitSource();
+    restartTimer();
+    repaint();
+}
+
+void PlateView::setSloshSource (SloshSource source)
+{
+    sloshSource = std::move (source);
+    if (sloshSource && values.water > 0.0f)
+        restartTimer();
+}
+
+void PlateView::setOrbitSource (OrbitSource source)
+{
+    orbitSource = std::move (source);
+    if (! orbitSource)
+        return;
+    if (values.orbit > 0.0f)
+        restartTimer();
+    animation.orbitPhase = orbitSource();
+}
+
+plate::Rect PlateView::plateBounds() const noexcept
+{
+    return plate::viewPlate (static_cast<float> (getWidth()), static_cast<float> (getHeight()), values.size, values.shape);
+}
+
+plate::Point PlateView::handlePosition (PlateHandle handle) const noexcept
+{
+    switch (handle)
+    {
+        case PlateHandle::Driver: return { values.driverX, values.driverY };
+        case PlateHandle::PickupLeft: return { values.pickLX, values.pickLY };
+        case PlateHandle::PickupRight: return { values.pickRX, values.pickRY };
+        case PlateHandle::Water: return { values.waterX, values.waterY };
+        case PlateHandle::None: break;
+    }
+    return {};
+}
+
+PlateView::HandleParameters PlateView::parametersOf (int band, PlateHandle handle) const
+{
+    const int h = static_cast<int> (handle);
+    if (h < 1 || h > 4)
+        return {};
+    return { tree.getParameter (bandId (band, xField[h])), tree.getParameter (bandId (band, yField[h])) };
+}
+
+void PlateView::mouseDown (const juce::MouseEvent& e)
+{
+    if (isDragging())
+        return;
+    const plate::Rect rect = plateBounds();
+    if (rect.isEmpty())
+        return;
+
+    plate::Point centres[4];
+    for (int h = 1; h <= 4; ++h)
+    {
+        const auto p = handlePosition (static_cast<PlateHandle> (h));
+        centres[h - 1] = plate::handleCentre (rect, p.x, p.y);
+    }
+    const PlateHandle hit = plate::hitTest ({ e.position.x, e.position.y }, centres);
+    if (hit == PlateHandle::None)
+        return;
+
+    dragged = hit;
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    draggedParameters = parametersOf (focusedBand, hit);
+    for (auto* p : { draggedParameters.x, draggedParameters.y })
+        if (p != nullptr)
+            p->beginChangeGesture();
+    if (linkPlates)
+        openLinkedGestures();
+    repaint();
+}
+
+void PlateView::openLinkedGestures()
+{
+    if (! isDragging() || linkedOpen)
+        return;
+    linkedParameters.clear();
+    for (int b = 0; b < 4; ++b)
+    {
+        if (b == focusedBand)
+            continue;
+        const auto other = parametersOf (b, dragged);
+        for (auto* p : { other.x, other.y })
+            if (p != nullptr)
+                p->beginChangeGesture();
+        linkedParameters.push_back (other);
+    }
+    linkedOpen = true;
+}
+
+void PlateView::closeLinkedGestures()
+{
+    if (! linkedOpen)
+        return;
+    for (const auto& other : linkedParameters)
+        for (auto* p : { other.x, other.y })
+            if (p != nullptr)
+                p->endChangeGesture();
+    linkedParameters.clear();
+    linkedOpen = false;
+}
+
+void PlateView::writePosition (const HandleParameters& target, plate::Point position)
+{
+    const auto write = [] (juce::RangedAudioParameter* p, float plain)
+    {
+        if (p == nullptr)
+            return;
+        const float normalised = p->convertTo0to1 (plain);
+        if (normalised != p->getValue())
+            p->setValueNotifyingHost (normalised);
+    };
+    write (target.x, position.x);
+    write (target.y, position.y);
+}
+
+void PlateView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isDragging())
+        return;
+    const plate::Rect rect = plateBounds();
+    if (rect.isEmpty())
+        return;
+
+    if (linkPlates)
+        openLinkedGestures();
+    else
+        closeLinkedGestures();
+
+    const plate::Point position = plate::dragPosition (rect, { e.position.x, e.position.y });
+    // The handle follows the pointer before the parameter's round trip.
+    switch (dragged)
+    {
+        case PlateHandle::Driver: values.driverX = position.x; values.driverY = position.y; break;
+        case PlateHandle::PickupLeft: values.pickLX = position.x; values.pickLY = position.y; break;
+        case PlateHandle::PickupRight: values.pickRX = position.x; values.pickRY = position.y; break;
+        case PlateHandle::Water: values.waterX = position.x; values.waterY = position.y; break;
+        case PlateHandle::None: break;
+    }
+    writePosition (draggedParameters, position);
+    if (linkedOpen)
+        for (const auto& other : linkedParameters)
+            writePosition (other, position);
+    repaint();
+}
+
+void PlateView::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void PlateView::endDrag()
+{
+    if (! isDragging())
+        return;
+    for (auto* p : { draggedParameters.x, draggedParameters.y })
+        if (p != nullptr)
+            p->endChangeGesture();
+    draggedParameters = {};
+    closeLinkedGestures();
+    dragged = PlateHandle::None;
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    repaint();
+}
+
+void PlateView::timerCallback()
+{
+    if (! isShowing())
+        return;
+    animation.slowPhase = wrapPhase (animation.slowPhase + 0.012f);
+    animation.fastPhase = wrapPhase (animation.fastPhase + 0.35f);
+    animation.stiffnessFlash *= 0.88f;
+
+    if (values.water > 0.0f && sloshSource)
+    {
+        float position = animation.sloshPosition;
+        float depth = animation.sloshDepth;
+        sloshSource (position, depth);
+        animation.sloshPosition += 0.35f * (position - animation.sloshPosition);
+        animation.sloshDepth += 0.35f * (depth - animation.sloshDepth);
+    }
+    if (values.orbit > 0.0f && orbitSource)
+        animation.orbitPhase = orbitSource();
+    repaint();
+}
+
+void followPublishedMotion (PlateView& view, const MotionFeedback& feedback)
+{
+    const auto* source = &feedback;
+    view.setSloshSource ([source] (float& position, float& depth)
+    {
+        position = source->sloshPosition.load (std::memory_order_relaxed);
+        depth = source->sloshDepth.load (std::memory_order_relaxed);
+    });
+    view.setOrbitSource ([source] { return source->orbitPhase.load (std::memory_order_relaxed); });
+}
+
+} // namespace quelvane

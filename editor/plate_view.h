@@ -1,0 +1,146 @@
+#pragma once
+
+#include "motion_feedback.h"
+#include "plate_geometry.h"
+#include "plate_look.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quelvane
+{
+
+using plate::PlateHandle;
+
+// The focused band's plate drawn large in its metal, with draggable driver, pickup and water pool
+// handles; the water sloshes and the pickups circle as the audio thread reports.
+class PlateView : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+{
+public:
+    using SloshSource = std::function<void (float& position, float& depth)>;
+    using OrbitSource = std::function<float()>;
+
+    explicit PlateView (juce::AudioProcessorValueTreeState& parameters);
+    ~PlateView() override;
+
+    // Ignored outside 0-3; ends a drag in progress.
+    void setBand (int band);
+    int band() const noexcept { return focusedBand; }
+
+    // Read when a drag starts and as it goes: while set, a drag moves the same handle on all plates.
+    bool linkPlates = false;
+
+    void setSloshSource (SloshSource source);
+    void setOrbitSource (OrbitSource source);
+
+    bool isDragging() const noexcept { return dragged != PlateHandle::None; }
+    PlateHandle draggedHandle() const noexcept { return dragged; }
+    // For the link switch flipped mid-drag: one gesture per parameter of the other plates.
+    void openLinkedGestures();
+    void closeLinkedGestures();
+
+    plate::Rect plateBounds() const noexcept;
+    plate::Point handlePosition (PlateHandle handle) const noexcept;
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void timerCallback() override;
+
+    // What the animation shows now.
+    struct Motion
+    {
+        float sloshPosition = 0.5f;
+        float sloshDepth = 0.75f;
+        float orbitPhase = 0.0f;
+        float slowPhase = 0.0f;
+        float fastPhase = 0.0f;
+        float stiffnessFlash = 0.0f;
+    };
+    const Motion& motion() const noexcept { return animation; }
+
+    // The render cache, for tests and benchmarks: how often it was built and what it holds.
+    int cacheBuilds() const noexcept { return cache.builds; }
+    const juce::Path& cachedOutline() const noexcept { return cache.outline; }
+    const juce::Path& cachedGrain() const noexcept { return cache.grain; }
+    const juce::Image& cachedTexture() const noexcept { return cache.texture; }
+
+private:
+    struct Values
+    {
+        float decay = 3.0f;
+        float size = 0.5f, stiffness = 1.0f, shape = 2.0f;
+        float driverX = 0.53f, driverY = 0.71f;
+        float pickLX = 0.23f, pickLY = 0.38f, pickRX = 0.87f, pickRY = 0.54f;
+        float waterX = 0.5f, waterY = 0.5f;
+        float water = 0.0f, orbit = 0.0f, bandDecay = 1.0f;
+        int material = 0;
+    };
+
+    struct RenderCache
+    {
+        bool valid = false;
+        int builds = 0;
+        plate::Rect rect;
+        juce::Colour background;
+        float stiffness = 0.0f;
+        int material = -1;
+        int band = -1;
+
+        juce::Image texture;
+        plate::Rect textureRect;
+        int textureMaterial = -1, textureBand = -1;
+        juce::Path outline, grain;
+        juce::ColourGradient face, edge, sheen, highlight;
+
+        // The same, ready to draw: below the highlight (shadow, edges, face, sheen, grain) and above
+        // it (the patina), at the pixel scale they were drawn for; the rim and glow as filled shapes.
+        plate::RasterLayer body, patina;
+        juce::Path rim, glow;
+        float glowWidth = -1.0f;
+    };
+
+    struct HandleParameters
+    {
+        juce::RangedAudioParameter* x = nullptr;
+        juce::RangedAudioParameter* y = nullptr;
+    };
+
+    std::unique_ptr<juce::ParameterAttachment> attach (const juce::String& id, std::function<void (float)> store);
+    HandleParameters parametersOf (int band, PlateHandle handle) const;
+    void restartTimer() { startTimer (33); }
+    void endDrag();
+    void writePosition (const HandleParameters&, plate::Point position);
+    void rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background, float pixelScale);
+    void renderLayers (float pixelScale);
+    void paintHandles (juce::Graphics&, plate::Rect, juce::Colour ink) const;
+    void paintWater (juce::Graphics&, plate::Rect, juce::Colour ink, juce::Colour water) const;
+
+    juce::AudioProcessorValueTreeState& tree;
+    int focusedBand = -1;
+    Values values;
+    std::unique_ptr<juce::ParameterAttachment> decayAttachment;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> bandAttachments;
+    bool sendingInitialUpdates = false;
+
+    PlateHandle dragged = PlateHandle::None;
+    HandleParameters draggedParameters;
+    std::vector<HandleParameters> linkedParameters;
+    bool linkedOpen = false;
+
+    SloshSource sloshSource;
+    OrbitSource orbitSource;
+    Motion animation;
+
+    RenderCache cache;
+};
+
+// The editor's motion callbacks: the values the audio thread publishes, read without a lock.
+void followPublishedMotion (PlateView& view, const MotionFeedback& feedback);
+
+} // namespace quelvane

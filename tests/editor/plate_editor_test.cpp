@@ -1,0 +1,311 @@
+#include "editor_layout.h"
+#include "editor_test_support.h"
+#include "plate_editor.h"
+#include "ui_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace quelvane;
+using namespace quelvane::testing;
+
+namespace
+{
+    // The per-user settings file and presets live under a home of the test's own (the framework
+    // finds the user's folders from HOME).
+    struct EditorFixture : ::testing::Test
+    {
+        juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-home", {});
+        std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        std::unique_ptr<QuelvaneProcessor> processor;
+
+        void SetUp() override
+        {
+            home.createDirectory();
+            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            processor = std::make_unique<QuelvaneProcessor>();
+        }
+        void TearDown() override
+        {
+            processor.reset();
+            setenv ("HOME", realHome.c_str(), 1);
+            home.deleteRecursively();
+        }
+
+        std::unique_ptr<PlateEditor> open() { return std::make_unique<PlateEditor> (*processor); }
+
+        juce::PropertiesFile settings() { return juce::PropertiesFile (uiSettingsOptions ("Quelvane")); }
+
+        juce::var stateProperty (const char* name)
+        {
+            const juce::ScopedLock lock (processor->stateLock);
+            return processor->parameters.state.getProperty (name);
+        }
+    };
+} // namespace
+
+TEST_F (EditorFixture, OpensAtTheRestoredZoom)
+{
+    EXPECT_EQ (open()->getBounds(), juce::Rectangle<int> (0, 0, 1000, 782)); // first ever open
+
+    settings().setValue ("zoom", 1.5);
+    processor = std::make_unique<QuelvaneProcessor>();
+    EXPECT_EQ (open()->getBounds().getWidth(), 1500);
+    processor = std::make_unique<QuelvaneProcessor>();
+    EXPECT_EQ (open()->getBounds().getHeight(), 1173);
+
+    {
+        const juce::ScopedLock lock (processor->stateLock);
+        processor->parameters.state.setProperty ("editorZoom", 0.5, nullptr); // below the smallest
+    }
+    const auto editor = open();
+    EXPECT_EQ (editor->getWidth(), 700);
+    EXPECT_EQ (editor->getHeight(), 547);
+    EXPECT_DOUBLE_EQ (static_cast<double> (stateProperty ("editorZoom")), 0.7);
+}
+
+TEST (EditorLayout, ZoomRestoreAndSizes)
+{
+    struct Case { double state, settings, zoom; };
+    const Case cases[] { { 0.0, 0.0, 1.0 }, { 0.0, 1.5, 1.5 }, { 0.5, 1.5, 0.7 }, { 3.0, 0.0, 2.0 }, { -1.0, -2.0, 1.0 },
+                         { std::nan (""), 1.25, 1.25 }, { 1.1, 1.5, 1.1 } };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (layout::restoredZoom (c.state, c.settings), c.zoom) << c.state << " " << c.settings;
+    EXPECT_EQ (layout::sizeForZoom (1.25).w, 1250);
+    EXPECT_EQ (layout::sizeForZoom (1.25).h, 978);
+    EXPECT_EQ (layout::sizeForZoom (1.5).h, 1173);
+    EXPECT_EQ (layout::divider (0).x, 222);
+    EXPECT_EQ (layout::divider (1).x, 464);
+    EXPECT_EQ (layout::divider (2).x, 706);
+    EXPECT_EQ (layout::focusKnob (5), (layout::Box { 852, 300, 128, 72 }));
+    EXPECT_EQ (layout::globalKnob (7), (layout::Box { 762, 502, 106, 80 }));
+    EXPECT_EQ (layout::globalKnob (8), (layout::Box { 868, 502, 112, 80 }));
+}
+
+TEST_F (EditorFixture, ResizingKeepsTheRatioAndWritesTheInstanceZoom)
+{
+    const auto editor = open();
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    for (const int wanted : { 1234, 300, 5000 })
+    {
+        juce::Rectangle<int> bounds (0, 0, wanted, 500);
+        constrainer->checkBounds (bounds, editor->getBounds(), {}, false, false, true, true);
+        editor->setSize (bounds.getWidth(), bounds.getHeight());
+        EXPECT_GE (editor->getWidth(), 700);
+        EXPECT_LE (editor->getWidth(), 2000);
+        EXPECT_NEAR (editor->getWidth() / static_cast<double> (editor->getHeight()), 1000.0 / 782.0, 0.003);
+        EXPECT_DOUBLE_EQ (static_cast<double> (stateProperty ("editorZoom")), editor->getWidth() / 1000.0);
+    }
+}
+
+TEST_F (EditorFixture, MenuZoomAndSkinWriteWhereTheyLive)
+{
+    auto editor = open();
+    editor->menuItemChosen (0x5A03); // "125%"
+    EXPECT_EQ (editor->getWidth(), 1250);
+    EXPECT_EQ (editor->getHeight(), 978);
+    EXPECT_DOUBLE_EQ (settings().getDoubleValue ("zoom"), 1.25); // at once, not on close
+    EXPECT_DOUBLE_EQ (static_cast<double> (stateProperty ("editorZoom")), 1.25);
+
+    // A skin chosen here is used by a new instance that has none of its own...
+    editor->menuItemChosen (0x5400 + 4); // Nightwire
+    EXPECT_EQ (editor->theme().id, "nightwire");
+    EXPECT_EQ (stateProperty ("theme").toString(), "nightwire");
+    EXPECT_EQ (settings().getValue ("theme"), "nightwire");
+    editor.reset();
+
+    QuelvaneProcessor fresh;
+    {
+        PlateEditor other (fresh);
+        EXPECT_EQ (other.theme().id, "nightwire");
+        EXPECT_DOUBLE_EQ (other.zoom(), 1.25);
+    }
+    // ...while one whose state holds another keeps it.
+    QuelvaneProcessor own;
+    {
+        const juce::ScopedLock lock (own.stateLock);
+        own.parameters.state.setProperty ("theme", "brasswork", nullptr);
+    }
+    PlateEditor third (own);
+    EXPECT_EQ (third.theme().id, "brasswork");
+
+    // Dismissed menus do nothing.
+    third.menuItemChosen (0);
+    EXPECT_EQ (third.theme().id, "brasswork");
+}
+
+TEST_F (EditorFixture, DefaultSkinIsBrushedSteelAndReachesEveryKnobCaption)
+{
+    auto editor = open();
+    EXPECT_EQ (editor->theme().id, "vexoSteel");
+    EXPECT_EQ (stateProperty ("theme").toString(), "vexoSteel"); // the state carries the theme in use
+    editor->menuItemChosen (0x5400 + 2); // Neon Grid
+    const auto& neon = vexo_ui::themeById ("neonGrid86");
+    EXPECT_EQ (editor->globalKnob (0).caption.findColour (juce::Label::textColourId), neon.textStrong);
+    EXPECT_EQ (editor->focusKnob (0).caption.findColour (juce::Label::textColourId), neon.textStrong);
+    EXPECT_EQ (editor->globalKnob (0).caption.getFont().getTypefacePtr()->getName(), "Orbitron");
+}
+
+TEST_F (EditorFixture, RightClickTakesTheMenuExceptInTextFields)
+{
+    auto editor = open();
+    const OnDesktop shown (*editor);
+    PlateEditor::ContextMenuCatcher* catcher = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* c = dynamic_cast<PlateEditor::ContextMenuCatcher*> (child))
+            catcher = c;
+    ASSERT_NE (catcher, nullptr);
+    EXPECT_EQ (catcher->getBounds(), editor->getLocalBounds());
+
+    const auto knobCentre = editor->getLocalArea (&editor->contentComponent(), editor->globalKnob (6).getBounds()).getCentre();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::rightButtonModifier;
+    EXPECT_TRUE (catcher->hitTest (knobCentre.x, knobCentre.y));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+    EXPECT_FALSE (catcher->hitTest (knobCentre.x, knobCentre.y)); // ordinary clicks pass through
+
+    // Inside an open text field the field keeps its own menu.
+    auto& divider = editor->divider (1);
+    divider.valueLabel.showEditor();
+    ASSERT_NE (divider.valueLabel.getCurrentTextEditor(), nullptr);
+    const auto fieldCentre = editor->getLocalArea (divider.valueLabel.getCurrentTextEditor(),
+                                                   divider.valueLabel.getCurrentTextEditor()->getLocalBounds())
+                                 .getCentre();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::rightButtonModifier;
+    EXPECT_FALSE (catcher->hitTest (fieldCentre.x, fieldCentre.y));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+
+TEST_F (EditorFixture, HostProgramChangeReachesThePresetBarUnlessAUserPresetShows)
+{
+    auto editor = open();
+    processor->setCurrentProgram (7); // "Water Bowl", from the host
+    editor->runTimerOnce();
+    const auto shownName = [&]
+    {
+        for (auto* child : editor->presets().getChildren())
+            if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
+                return combo->getText();
+        return juce::String();
+    };
+    EXPECT_EQ (shownName(), "Water Bowl");
+
+    processor->setCurrentProgram (15);
+    editor->runTimerOnce();
+    EXPECT_EQ (shownName(), "Haunted Foundry");
+}
+
+TEST_F (EditorFixture, LinkedGeometryMovesTheOtherPlatesAndNothingElse)
+{
+    auto editor = open();
+    editor->focusBand (1);
+    EXPECT_EQ (editor->plateTitle().getText(), "PLATE - LO-MID");
+
+    HostRecorder recorder (*processor);
+    editor->linkSwitch().setToggleState (true, juce::sendNotificationSync);
+    editor->focusKnob (0).slider.setValue (0.8, juce::sendNotificationSync);
+    for (const char* id : { "band1Size", "band2Size", "band3Size", "band4Size" })
+        EXPECT_NEAR (plainValue (*processor, id), 0.8f, 1e-6f) << id;
+    for (const char* id : { "band1Size", "band3Size", "band4Size" })
+    {
+        EXPECT_EQ (recorder.of (id).begins, 1) << id;
+        EXPECT_EQ (recorder.of (id).ends, 1) << id;
+    }
+    for (const char* field : { "Water", "Orbit", "Whoop", "Drift", "Level", "Decay", "Material", "Stiffness", "Shape" })
+        EXPECT_EQ (recorder.of (juce::String ("band1") + field).changes, 0) << field;
+
+    // Automation of the focused band's Size moves the others too; another band's moves only it.
+    setPlain (*processor, "band2Size", 0.3f);
+    runMessagesFor (30);
+    EXPECT_NEAR (plainValue (*processor, "band4Size"), 0.3f, 1e-6f);
+    setPlain (*processor, "band3Size", 0.6f);
+    runMessagesFor (30);
+    EXPECT_NEAR (plainValue (*processor, "band1Size"), 0.3f, 1e-6f);
+
+    // Unlinked, one band only.
+    editor->linkSwitch().setToggleState (false, juce::sendNotificationSync);
+    editor->focusKnob (0).slider.setValue (0.9, juce::sendNotificationSync);
+    EXPECT_NEAR (plainValue (*processor, "band2Size"), 0.9f, 1e-6f);
+    EXPECT_NEAR (plainValue (*processor, "band1Size"), 0.3f, 1e-6f);
+}
+
+TEST_F (EditorFixture, PlateCountMovesFocusHidesDividersAndTheRangeTexts)
+{
+    auto editor = open();
+    editor->focusBand (3);
+    setPlain (*processor, "plates", 1.0f); // two plates, from the host
+    runMessagesFor (30);
+    EXPECT_EQ (editor->activePlates(), 2);
+    EXPECT_EQ (editor->focusedBandIndex(), 1);
+    EXPECT_EQ (editor->plateTitle().getText(), "PLATE - LO-MID");
+    EXPECT_TRUE (editor->divider (0).isVisible());
+    EXPECT_FALSE (editor->divider (1).isVisible());
+    EXPECT_FALSE (editor->divider (2).isVisible());
+    editor->focusBand (3); // an inactive plate: nothing happens
+    EXPECT_EQ (editor->focusedBandIndex(), 1);
+    EXPECT_EQ (editor->thumbnail (0).rangeText(), "20 Hz-250 Hz");
+    EXPECT_EQ (editor->thumbnail (1).rangeText(), "250 Hz-20 kHz");
+    EXPECT_EQ (editor->thumbnail (2).rangeText(), "");
+
+    setPlain (*processor, "plates", 0.0f);
+    runMessagesFor (30);
+    EXPECT_EQ (editor->thumbnail (0).rangeText(), "20 Hz-20 kHz");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE (editor->divider (k).isVisible());
+}
+
+TEST_F (EditorFixture, ApplyMetalCopiesToAllFourAndReopeningResetsFocusAndLink)
+{
+    auto editor = open();
+    setPlain (*processor, "plates", 1.0f);
+    runMessagesFor (30);
+    editor->focusBand (1);
+    auto* copper = processor->parameters.getParameter ("band2Material");
+    copper->setValueNotifyingHost (copper->convertTo0to1 (4.0f)); // "Copper"
+    HostRecorder recorder (*processor);
+    editor->applyMetal().triggerClick();
+    runMessagesFor (30);
+    for (const char* id : { "band1Material", "band2Material", "band3Material", "band4Material" })
+        EXPECT_FLOAT_EQ (plainValue (*processor, id), 4.0f) << id;
+    EXPECT_EQ (recorder.of ("band4Material").begins, 1);
+    EXPECT_EQ (recorder.of ("band4Material").ends, 1);
+
+    editor->linkSwitch().setToggleState (true, juce::sendNotificationSync);
+    editor.reset();
+    setPlain (*processor, "plates", 3.0f);
+    editor = open();
+    EXPECT_EQ (editor->focusedBandIndex(), 0);
+    EXPECT_FALSE (editor->linkSwitch().getToggleState());
+}
+
+TEST_F (EditorFixture, LinkBarJoinsTheActiveThumbnailsOnly)
+{
+    setPlain (*processor, "plates", 2.0f); // three plates
+    auto editor = open();
+    editor->linkSwitch().setToggleState (true, juce::sendNotificationSync);
+    const auto image = renderComponent (*editor, juce::Colours::black);
+    const auto& t = editor->theme();
+    const auto bar = t.surface.overlaidWith (t.accent.withAlpha (static_cast<juce::uint8> (0xa6)));
+    EXPECT_LE (channelDistance (image.getPixelAt (400, 73), bar), 2);        // between plates 1 and 3
+    EXPECT_GT (channelDistance (image.getPixelAt (700, 73), bar), 20);       // past plate 3's centre
+    EXPECT_LE (channelDistance (image.getPixelAt (621, 72), bar), 2);        // plate 3's stub
+}
+
+TEST_F (EditorFixture, StateKeepsZoomAndSkinThroughAFreshInstance)
+{
+    {
+        auto editor = open();
+        editor->menuItemChosen (0x5A04); // 150%
+        editor->menuItemChosen (0x5400 + 5); // Brasswork
+    }
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    home.getChildFile (".config").deleteRecursively(); // no user settings to fall back on
+    QuelvaneProcessor restored;
+    restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    PlateEditor editor (restored);
+    EXPECT_EQ (editor.getWidth(), 1500);
+    EXPECT_EQ (editor.theme().id, "brasswork");
+}

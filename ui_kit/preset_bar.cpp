@@ -1,0 +1,334 @@
+#include "preset_bar.h"
+
+#include "vexo_look_and_feel.h"
+
+namespace vexo_ui
+{
+
+namespace
+{
+    enum MenuItem
+    {
+        saveItem = 1,
+        saveAsItem,
+        renameItem,
+        deleteItem
+    };
+
+    juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+    // A question with a text field. The window deletes itself when dismissed; the callback gets the
+    // field's text, or nothing when cancelled.
+    void askForName (juce::Component& owner, const juce::String& title, const juce::String& message,
+                     const juce::String& initialName, const juce::String& confirmText,
+                     std::function<void (const juce::String&)> onConfirm)
+    {
+        auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
+        window->addTextEditor ("name", initialName);
+        window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        const auto answered = [safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window), onConfirm] (int result)
+        {
+            if (result == 1 && safeWindow != nullptr)
+                onConfirm (safeWindow->getTextEditorContents ("name"));
+        };
+        window->enterModalState (true, juce::ModalCallbackFunction::create (answered), true);
+        // The buttons come first in the focus order; the user means to type.
+        if (auto* field = window->getTextEditor ("name"))
+            field->grabKeyboardFocus();
+    }
+
+    void askOkCancel (juce::Component& owner, const juce::String& title, const juce::String& message,
+                      const juce::String& confirmText, std::function<void()> onConfirm)
+    {
+        const auto answered = [onConfirm] (int result)
+        {
+            if (result == 1)
+                onConfirm();
+        };
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, confirmText, "Cancel",
+                                            &owner, juce::ModalCallbackFunction::create (answered));
+    }
+} // namespace
+
+PresetBar::MenuButton::MenuButton (const juce::String& name) : juce::Button (name)
+{
+}
+
+void PresetBar::MenuButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto& theme = themeFor (*this);
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const juce::Rectangle<float> body (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f));
+    const juce::Rectangle<float> edge (1.5f, 1.5f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f));
+    constexpr float cornerRadius = 4.0f;
+
+    g.setColour (theme.surface);
+    g.fillRoundedRectangle (body, cornerRadius);
+    g.setColour (theme.outline);
+    g.drawRoundedRectangle (edge, cornerRadius, 1.0f);
+    if (down || highlighted)
+    {
+        g.setColour (theme.outline.withAlpha (down ? 0.35f : 0.2f));
+        g.fillRoundedRectangle (body, cornerRadius);
+    }
+
+    const auto d = 0.13f * juce::jmin (w, h);
+    g.setColour (theme.text);
+    for (const auto offset : { -2.0f * d, 0.0f, 2.0f * d })
+        g.fillEllipse (w * 0.5f - d * 0.5f, h * 0.5f + offset - d * 0.5f, d, d);
+}
+
+PresetBar::PresetBar (PresetStore& storeToUse, Config configToUse)
+    : store (storeToUse),
+      config (std::move (configToUse)),
+      menuButton (std::make_unique<MenuButton> ("Presets menu"))
+{
+    combo.setTextWhenNothingSelected ("Presets");
+    combo.setTooltip ("Load a factory or saved preset");
+    combo.onChange = [this]
+    { handleSelection(); };
+
+    menuButton->setTooltip ("Save, rename or delete a preset");
+    menuButton->onClick = [this]
+    { showMenu(); };
+
+    addAndMakeVisible (combo);
+    addAndMakeVisible (*menuButton);
+    populate();
+}
+
+PresetBar::~PresetBar() = default;
+
+int PresetBar::numFactoryEntries() const noexcept
+{
+    // Above this the IDs would run into the user presets' range.
+    return juce::jmin (config.factoryNames.size(), maxFactoryEntries);
+}
+
+void PresetBar::populate()
+{
+    combo.clear (juce::dontSendNotification);
+
+    if (numFactoryEntries() > 0)
+    {
+        combo.addSectionHeading ("Factory");
+        for (int i = 0; i < numFactoryEntries(); ++i)
+            combo.addItem (config.factoryNames[i], i + 1);
+    }
+
+    userNames = store.listUserPresets();
+    if (! userNames.isEmpty())
+    {
+        combo.addSeparator();
+        combo.addSectionHeading ("Saved");
+        for (int j = 0; j < userNames.size(); ++j)
+            combo.addItem (userNames[j], j + firstUserId);
+    }
+
+    // By name, not by ID: a preset saved elsewhere may have moved the loaded one down the list.
+    if (currentUserPreset.isNotEmpty())
+    {
+        const auto index = userNames.indexOf (currentUserPreset);
+        if (index >= 0)
+            combo.setSelectedId (index + firstUserId, juce::dontSendNotification);
+        else
+            currentUserPreset.clear();
+    }
+    else if (factoryIndex >= 0 && factoryIndex < numFactoryEntries())
+    {
+        combo.setSelectedId (factoryIndex + 1, juce::dontSendNotification);
+    }
+}
+
+void PresetBar::refresh()
+{
+    populate();
+}
+
+void PresetBar::selectFactory (juce::int32 position)
+{
+    factoryIndex = position;
+    currentUserPreset.clear();
+    // Out of range still drops a user preset's name from the combo: it no longer describes the sound.
+    combo.setSelectedId (position >= 0 && position < numFactoryEntries() ? position + 1 : 0, juce::dontSendNotification);
+}
+
+void PresetBar::handleSelection()
+{
+    const auto id = combo.getSelectedId();
+    if (id == 0)
+        return;
+
+    if (id < firstUserId)
+    {
+        currentUserPreset.clear();
+        factoryIndex = id - 1;
+        if (config.onFactorySelected)
+            config.onFactorySelected (id - 1);
+        return;
+    }
+
+    const auto index = id - firstUserId;
+    if (index >= userNames.size())
+        return;
+
+    const auto name = userNames[index];
+    const auto result = store.loadUserPreset (name);
+    if (result.wasOk())
+    {
+        currentUserPreset = name;
+        factoryIndex = -1;
+    }
+    else
+    {
+        notifyError (result.getErrorMessage());
+        populate(); // drops a vanished preset and shows the previous selection again
+    }
+}
+
+void PresetBar::showMenu()
+{
+    const auto userPresetLoaded = currentUserPreset.isNotEmpty();
+    juce::PopupMenu menu;
+    menu.addItem (saveItem, "Save", userPresetLoaded);
+    menu.addItem (saveAsItem, "Save As...");
+    menu.addSeparator();
+    menu.addItem (renameItem, "Rename...", userPresetLoaded);
+    menu.addItem (deleteItem, "Delete...", userPresetLoaded);
+    // As the combo box does: the menu in the bar's theme, inside the plug-in's window.
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
+                        [safeThis = SafePointer<PresetBar> (this)] (int result)
+                        {
+                            if (safeThis == nullptr)
+                                return;
+                            switch (result)
+                            {
+                                case saveItem:
+                                    if (const auto saved = safeThis->store.saveUserPreset (safeThis->currentUserPreset, true); saved.failed())
+                                        safeThis->notifyError (saved.getErrorMessage());
+                                    break;
+                                case saveAsItem:
+                                    safeThis->doSaveAs ({});
+                                    break;
+                                case renameItem:
+                                    safeThis->doRename();
+                                    break;
+                                case deleteItem:
+                                    safeThis->doDelete();
+                                    break;
+                                default: // dismissed
+                                    break;
+                            }
+                        });
+}
+
+void PresetBar::doSaveAs (const juce::String& initialName)
+{
+    askForName (*this, "Save preset", "Name this preset:", initialName, "Save",
+                [safeThis = SafePointer<PresetBar> (this)] (const juce::String& typed)
+                {
+                    if (safeThis == nullptr)
+                        return;
+                    const auto clean = PresetStore::sanitizeName (typed);
+                    if (clean.isEmpty())
+                    {
+                        safeThis->notifyError ("Please enter a valid preset name.");
+                        return;
+                    }
+
+                    const auto save = [safeThis, clean]
+                    {
+                        if (safeThis == nullptr)
+                            return;
+                        const auto result = safeThis->store.saveUserPreset (clean, true);
+                        if (result.wasOk())
+                            safeThis->afterMutation (clean);
+                        else
+                            safeThis->notifyError (result.getErrorMessage());
+                    };
+
+                    if (safeThis->store.userPresetExists (clean))
+                        askOkCancel (*safeThis, "Overwrite preset",
+                                     "A preset named " + quoted (clean) + " already exists. Overwrite it?", "Overwrite", save);
+                    else
+                        save();
+                });
+}
+
+void PresetBar::doRename()
+{
+    if (currentUserPreset.isEmpty())
+        return;
+
+    const auto oldName = currentUserPreset;
+    askForName (*this, "Rename preset", "New name for " + quoted (oldName) + ":", oldName, "Rename",
+                [safeThis = SafePointer<PresetBar> (this), oldName] (const juce::String& typed)
+                {
+                    if (safeThis == nullptr)
+                        return;
+                    const auto result = safeThis->store.renameUserPreset (oldName, typed);
+                    if (result.failed())
+                    {
+                        safeThis->notifyError (result.getErrorMessage());
+                        return;
+                    }
+                    safeThis->currentUserPreset = PresetStore::sanitizeName (typed);
+                    if (safeThis->currentUserPreset.isNotEmpty())
+                        safeThis->factoryIndex = -1;
+                    safeThis->populate();
+                });
+}
+
+void PresetBar::doDelete()
+{
+    if (currentUserPreset.isEmpty())
+        return;
+
+    const auto name = currentUserPreset;
+    askOkCancel (*this, "Delete preset", "Delete the preset " + quoted (name) + "? This cannot be undone.", "Delete",
+                 [safeThis = SafePointer<PresetBar> (this), name]
+                 {
+                     if (safeThis == nullptr)
+                         return;
+                     const auto result = safeThis->store.deleteUserPreset (name);
+                     if (result.failed())
+                     {
+                         safeThis->notifyError (result.getErrorMessage());
+                         return;
+                     }
+                     safeThis->currentUserPreset.clear();
+                     safeThis->populate();
+                 });
+}
+
+void PresetBar::afterMutation (const juce::String& name)
+{
+    currentUserPreset = name;
+    if (name.isNotEmpty())
+        factoryIndex = -1;
+    populate();
+}
+
+void PresetBar::notifyError (const juce::String& message)
+{
+    if (config.onError)
+        config.onError (message);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message, {}, this);
+}
+
+void PresetBar::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto b = juce::jmin (juce::jmax (h, 24), w, 40);
+    menuButton->setBounds (w - b, 0, b, h);
+    combo.setBounds (0, 0, (w - b) - juce::jmin (w - b, 4), h);
+}
+
+} // namespace vexo_ui
