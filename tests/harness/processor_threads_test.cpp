@@ -2,6 +2,7 @@
 // worker, parameter and program changes, state saved and loaded from elsewhere, and the update
 // checker's own thread. Each test checks its outcome too, so it also fails without a sanitizer.
 #include "../engine/engine_test_support.h"
+#include "plate_editor.h"
 #include "quelvane_processor.h"
 #include "update_checker.h"
 
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -117,6 +119,66 @@ TEST (ProcessorThreads, GeometryChangesSwapWorkerTablesWhileAudioRuns)
 
     EXPECT_TRUE (audio.allFinite());
     EXPECT_GT (processor->engine.appliedTableSequence(), firstSequence);
+}
+
+// The whole window on a live processor: its timers and paints read what the audio thread publishes
+// while audio, automation (geometry changes swap mode tables) and the worker run on other threads.
+TEST (ProcessorThreads, EditorDrawsALiveProcessorWhileAudioAutomationAndTableSwapsRun)
+{
+    // The editor keeps the user's zoom in a settings file under HOME: one of the test's own.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-threads", {});
+    home.createDirectory();
+    const juce::String realHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    auto processor = preparedProcessor();
+    const auto firstSequence = processor->engine.builtTableSequence();
+    AudioThread audio (*processor);
+    std::atomic<bool> automating { true };
+    std::thread automation ([&]
+    {
+        std::minstd_rand random (23);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        const char* ids[] { "band1Size", "band2Shape", "mix", "band1WaterX", "xover2", "plates", "band3Material", "decay" };
+        while (automating.load())
+        {
+            setNormalised (*processor, ids[random() % std::size (ids)], unit (random));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    juce::Image canvas (juce::Image::ARGB, 1000, 782, true, juce::SoftwareImageType());
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        quelvane::PlateEditor editor (*processor);
+        std::vector<juce::Timer*> timers;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            if (auto* t = dynamic_cast<juce::Timer*> (&c); t != nullptr && &c != &editor)
+                timers.push_back (t);
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        collect (editor);
+        for (int tick = 0; tick < 15; ++tick)
+        {
+            for (auto* t : timers) // as the message loop runs them
+                t->timerCallback();
+            editor.runTimerOnce();
+            juce::Graphics g (canvas);
+            editor.paintEntireComponent (g, true);
+            waitForBlocks (audio, audio.blocks() + 2);
+        }
+    }
+    automating.store (false);
+    automation.join();
+    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (processor->engine));
+    audio.stop();
+    EXPECT_TRUE (audio.allFinite());
+    EXPECT_GT (processor->engine.builtTableSequence(), firstSequence);
+
+    setenv ("HOME", realHome.toRawUTF8(), 1);
+    home.deleteRecursively();
 }
 
 TEST (ProcessorThreads, ParametersFromAnotherThreadWhileAudioRuns)
