@@ -1,7 +1,5 @@
 #include "mode_bank.h"
 
-#include "material_spec.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,124 +9,11 @@ namespace quelvane
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
-    float atLeast (float v, float lowest) noexcept { return v >= lowest ? v : lowest; }
-    float within (float v, float lo, float hi) noexcept { return v >= lo ? std::min (v, hi) : lo; }
-
-    // Visits every smoothed value with its target; the two rates glide more slowly.
-    template <typename Visit>
-    void forEachValue (BandParams& now, const BandParams& goal, Visit&& visit) noexcept
-    {
-        visit (now.freqScale, goal.freqScale, false);
-        visit (now.dispersion, goal.dispersion, false);
-        visit (now.decay, goal.decay, false);
-        visit (now.airFactor, goal.airFactor, false);
-        for (int b = 0; b < maxBands; ++b)
-        {
-            visit (now.metalFreq[b], goal.metalFreq[b], false);
-            visit (now.metalDecay[b], goal.metalDecay[b], false);
-            visit (now.bandDecay[b], goal.bandDecay[b], false);
-            visit (now.level[b], goal.level[b], false);
-            visit (now.water[b], goal.water[b], false);
-            visit (now.orbit[b], goal.orbit[b], false);
-            visit (now.whoop[b], goal.whoop[b], false);
-            visit (now.drift[b], goal.drift[b], false);
-        }
-        visit (now.sloshRate, goal.sloshRate, true);
-        visit (now.orbitRate, goal.orbitRate, true);
-    }
-
     int bandOf (std::uint8_t band) noexcept { return band < maxBands ? band : 0; }
 
     constexpr double mutedTerm = -2.0;
     constexpr double noEnergyTerm = -1.0;
-
 } // namespace
-
-BandParams bandParamsFrom (const EngineSettings& settings) noexcept
-{
-    BandParams p;
-    p.decay = settings.decay;
-    p.airFactor = settings.airFactor;
-    for (int b = 0; b < maxBands; ++b)
-    {
-        const MaterialSpec& metal = materialSpec (settings.material[b]);
-        p.metalFreq[b] = metal.frequencyFactor;
-        p.metalDecay[b] = metal.decayFactor;
-        p.bandDecay[b] = settings.bandDecay[b];
-        p.level[b] = settings.bandLevel[b];
-        p.water[b] = settings.water[b];
-        p.orbit[b] = settings.orbit[b];
-        p.whoop[b] = settings.whoop[b];
-        p.drift[b] = settings.drift[b];
-    }
-    p.sloshRate = settings.sloshRate;
-    p.orbitRate = settings.orbitRate;
-    return p;
-}
-
-BandParams clampBandParams (const BandParams& params) noexcept
-{
-    BandParams p = params;
-    for (int b = 0; b < maxBands; ++b)
-    {
-        p.metalFreq[b] = atLeast (p.metalFreq[b], 0.01f);
-        p.metalDecay[b] = atLeast (p.metalDecay[b], 0.01f);
-        p.bandDecay[b] = atLeast (p.bandDecay[b], 0.01f);
-        p.level[b] = atLeast (p.level[b], 0.0f);
-        p.water[b] = within (p.water[b], 0.0f, 1.0f);
-        p.orbit[b] = within (p.orbit[b], 0.0f, 1.0f);
-        p.whoop[b] = within (p.whoop[b], 0.0f, 1.0f);
-        p.drift[b] = within (p.drift[b], 0.0f, 1.0f);
-    }
-    p.sloshRate = within (p.sloshRate, 0.05f, 4.0f);
-    p.orbitRate = within (p.orbitRate, 0.0f, 6.0f);
-    return p;
-}
-
-void BankOutputGain::setTable (float tableNorm) noexcept
-{
-    norm = tableNorm;
-    baseGain = tableNorm > 0.0f ? 1.0f / tableNorm : 0.0f;
-    current = target = baseGain;
-}
-
-void BankOutputGain::setTarget (double energy, double avgMetalDecay) noexcept
-{
-    const double level = energy > 0.0 ? std::sqrt (energy) : 0.0;
-    const double reference = static_cast<double> (norm) * std::sqrt (std::max (avgMetalDecay, 0.0));
-    double gain = baseGain;
-    if (level > 0.0 && reference > 0.0)
-    {
-        const double over = 20.0 * std::log10 (level / reference) - 6.0;
-        if (over > 0.0)
-            gain = baseGain * std::pow (10.0, -over / 20.0);
-    }
-    target = static_cast<float> (gain);
-}
-
-int BankCrossfade::lengthFor (double sampleRate) noexcept
-{
-    return std::max (1, static_cast<int> (0.00234375 * sampleRate));
-}
-
-void BankCrossfade::start() noexcept
-{
-    remaining = length;
-    newGain = 0.0f;
-    oldGain = 1.0f;
-}
-
-void BankCrossfade::advance() noexcept
-{
-    if (remaining <= 0)
-        return;
-    --remaining;
-    const float theta = static_cast<float> (length - remaining) * (3.14159265358979f / 2.0f) / static_cast<float> (length);
-    newGain = std::sin (theta);
-    oldGain = std::cos (theta);
-}
 
 void ModeBank::reset (double rate) noexcept
 {
@@ -138,25 +23,24 @@ void ModeBank::reset (double rate) noexcept
 
     const double perTick = 48000.0 / rate; // tick constants are tuned at 48 kHz
     orbit = {};
-    whoop = {};
-    whoop.attack = static_cast<float> (std::pow (0.992, perTick));
-    whoop.release = static_cast<float> (std::pow (0.9967, perTick));
-    drift = {};
-    drift.pole = static_cast<float> (std::pow (0.99989, perTick));
-    const double pole = drift.pole;
-    drift.noiseScale = static_cast<float> (0.013 * std::sqrt ((1.0 - pole * pole) / (1.0 - 0.99989 * 0.99989)));
-    slosh = {};
-    slosh.peakRelease = static_cast<float> (std::pow (0.983, perTick));
+    whoop.reset (perTick);
+    drift.reset (perTick);
+    slosh.reset (perTick);
     pitchMod = 0.0f;
     sloshMod = 0.0f;
 
+    clearStates();
+    inputPeak = 0.0f;
+    initialised = false;
+}
+
+void ModeBank::clearStates() noexcept
+{
     std::fill (std::begin (y1), std::end (y1), 0.0f);
     std::fill (std::begin (y2), std::end (y2), 0.0f);
     sweepPosition = 0;
     energyAccumulator = gainEnergyAccumulator = 0.0;
     silent = false;
-    inputPeak = 0.0f;
-    initialised = false;
     settledModes = 0;
     energyFromTerms = false;
 }
@@ -194,13 +78,7 @@ void ModeBank::copyTable (const ModeTable& table) noexcept
         modeM[i] = modeN[i] = 0;
         modeBand[i] = 0;
     }
-    std::fill (std::begin (y1), std::end (y1), 0.0f);
-    std::fill (std::begin (y2), std::end (y2), 0.0f);
-    sweepPosition = 0;
-    energyAccumulator = gainEnergyAccumulator = 0.0;
-    silent = false;
-    settledModes = 0;
-    energyFromTerms = false;
+    clearStates();
 }
 
 void ModeBank::loadForPrepare (const ModeTable& table) noexcept
@@ -250,7 +128,7 @@ void ModeBank::setModulation (float pitch, float sloshAmount) noexcept
 
 void ModeBank::advanceSmoothers() noexcept
 {
-    forEachValue (current, target, [this] (float& now, float goal, bool isRate) {
+    forEachBandParam (current, target, [this] (float& now, float goal, bool isRate) {
         now = (now - goal) * (isRate ? rateSmoothing : smoothing) + goal;
     });
     anyWater = anyOrbit = anyWhoop = anyDrift = false;
@@ -348,17 +226,11 @@ void ModeBank::refreshRange (int first, int n) noexcept
         scratch.orbitLane[k] = current.orbit[b] > 0.0f;
         if (scratch.orbitLane[k])
         {
-            // The pickups circle their resting points, the right one always opposite the left.
-            const BandPickups& p = bandPickups[b];
-            const double o = current.orbit[b];
-            const double dx = 0.18 * o * orbit.cosPhase / std::max (static_cast<double> (p.shape), 0.1);
-            const double dy = 0.18 * o * orbit.sinPhase;
-            const auto c = [] (double v) { return std::clamp (v, 0.02, 0.98); };
-            const double pm = pi * modeM[i], pn = pi * modeN[i];
-            batch.orbitArgument[0][k] = pm * c (p.pickLX + dx);
-            batch.orbitArgument[1][k] = pn * c (p.pickLY + dy);
-            batch.orbitArgument[2][k] = pm * c (p.pickRX - dx);
-            batch.orbitArgument[3][k] = pn * c (p.pickRY - dy);
+            const OrbitArguments a = orbitArguments (bandPickups[b], current.orbit[b], orbit, modeM[i], modeN[i]);
+            batch.orbitArgument[0][k] = a.leftX;
+            batch.orbitArgument[1][k] = a.leftY;
+            batch.orbitArgument[2][k] = a.rightX;
+            batch.orbitArgument[3][k] = a.rightY;
             anyOrbitLane = true;
         }
         else
@@ -377,21 +249,13 @@ void ModeBank::refreshRange (int first, int n) noexcept
         {
             const double pool = base.pool;
             if (pool > 0.0)
-                f *= 1.0 - 0.09 * pool * slosh.depth * (waterA[i] + (waterB[i] - waterA[i]) * slosh.position);
+                f *= sloshFactor (pool, waterA[i], waterB[i], slosh);
         }
         if (current.drift[b] > 0.0f)
-        {
-            std::uint32_t h = (static_cast<std::uint32_t> (modeM[i]) * 0x9E3779B1u) ^ (static_cast<std::uint32_t> (modeN[i]) * 0x85EBCA77u)
-                              ^ (static_cast<std::uint32_t> (b) * 0xC2B2AE3Du);
-            h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
-            h = h ^ (h >> 12);
-            const double r1 = static_cast<double> (h & 0xFFFFu) * 65537.0 / 2147483648.0 - 1.0;
-            const double r2 = static_cast<double> (h >> 16) * 65537.0 / 2147483648.0 - 1.0;
-            f *= 1.0 + 0.006 * current.drift[b] * (drift.walk1 * r1 + drift.walk2 * r2);
-        }
-        const double bend = static_cast<double> (whoop.level) * current.whoop[b];
+            f *= driftFactor (current.drift[b], drift, modeM[i], modeN[i], b);
+        const double bend = whoopBend (whoop, current.whoop[b]);
         if (bend > 0.0 || pitchMod != 0.0f)
-            f *= 1.0 + 0.05 * pitchMod + 0.08 * bend;
+            f *= pitchFactor (pitchMod, bend);
 
         // Near Nyquist a resonator aliases or goes unstable: mute it until it comes back down.
         scratch.muted[k] = ! (f < 0.47 * sampleRate);
@@ -439,10 +303,7 @@ void ModeBank::refreshRange (int first, int n) noexcept
             const double pl = pickLUse[i], pr = pickRUse[i];
             const double term = 0.5 * (pl * pl + pr * pr) * powerGain * rollOff * rollOff;
             energyTerm[i] = term;
-            const double g = inputGain[i];
-            energyAccumulator += g * g * term;
-            const double unitLevelGain = drive[i]; // the weights sum to 1
-            gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
+            addEnergy (i, term);
         }
     }
 }
@@ -457,13 +318,7 @@ void ModeBank::addStoredEnergy (int i) noexcept
 {
     const double term = energyTerm[i];
     if (term >= 0.0)
-    {
-        // The same operations as refreshRange on the same values, so the sums agree bit for bit.
-        const double g = inputGain[i];
-        energyAccumulator += g * g * term;
-        const double unitLevelGain = drive[i];
-        gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
-    }
+        addEnergy (i, term);
 }
 
 void ModeBank::repeatRefresh (int i) noexcept
@@ -492,42 +347,6 @@ bool ModeBank::refreshInputsChanged() noexcept
     return changed;
 }
 
-// Two independent slow walks; each mode hears its own fixed mixture of them (refreshRange).
-void ModeBank::advanceDrift() noexcept
-{
-    constexpr float unit = 1.0f / 4194304.0f; // 2^-22: 23 bits onto [0, 2)
-    std::uint32_t s = drift.state;
-    const float u1 = static_cast<float> ((s * 1664525u + 1013904223u) >> 9) * unit - 1.0f;
-    s = s * 389569705u + 1196435762u; // two steps of the same generator at once
-    const float u2 = static_cast<float> (s >> 9) * unit - 1.0f;
-    drift.state = s;
-    drift.walk1 = std::clamp (drift.pole * drift.walk1 + drift.noiseScale * u1, -1.0f, 1.0f);
-    drift.walk2 = std::clamp (drift.pole * drift.walk2 + drift.noiseScale * u2, -1.0f, 1.0f);
-}
-
-// The bank's own output level, relative to its steady state for unit white noise, bends it sharp.
-void ModeBank::followWhoop() noexcept
-{
-    double level = 0.0;
-    if (whoop.samples >= 1 && energySwept > 0.0)
-        level = std::min (8.0, std::sqrt (whoop.sumSquares / (2.0 * static_cast<double> (whoop.samples))) / std::sqrt (energySwept));
-    const auto goal = static_cast<float> (level);
-    whoop.rawLevel = (whoop.rawLevel - goal) * (goal > whoop.rawLevel ? whoop.attack : whoop.release) + goal;
-    if (whoop.rawLevel < 1.0e-6f)
-        whoop.rawLevel = 0.0f;
-    whoop.level = whoop.rawLevel / (0.3f + whoop.rawLevel);
-}
-
-void ModeBank::advanceOrbit() noexcept
-{
-    constexpr float twoPi = 6.28318530717958647692f;
-    orbit.phase += static_cast<float> (64.0 / sampleRate) * current.orbitRate * twoPi;
-    if (orbit.phase >= twoPi)
-        orbit.phase -= twoPi;
-    orbit.sinPhase = std::sin (orbit.phase);
-    orbit.cosPhase = std::cos (orbit.phase);
-}
-
 void ModeBank::glidePickups() noexcept
 {
     // Targets move once per sweep; the glide keeps the pickup gains from stepping.
@@ -535,46 +354,15 @@ void ModeBank::glidePickups() noexcept
     synthesis.glide (pickRUse, pickRTarget, count);
 }
 
-// Two damped oscillators pushed by the level reaching the plate: the first carries the pool
-// between its two positions, the second, slower one makes its depth breathe.
-void ModeBank::advanceSlosh() noexcept
-{
-    constexpr float twoPi = 6.28318530717958647692f;
-    slosh.peak = std::max (inputPeak, slosh.peak * slosh.peakRelease);
-    const float w = twoPi * current.sloshRate * (1.0f + sloshMod);
-    const auto dt = static_cast<float> (64.0 / sampleRate);
-    const float push = std::min (1.0f, slosh.peak) * w;
-
-    slosh.vx += ((4.0f * push - w * slosh.x) * w - 0.1f * w * slosh.vx) * dt;
-    slosh.x = std::clamp (slosh.x + slosh.vx * dt, -1.5f, 1.5f);
-    const float w2 = 0.37f * w;
-    slosh.vy += (w2 * (1.11f * push - w2 * slosh.y) - 0.0592f * w * slosh.vy) * dt;
-    slosh.y = std::clamp (slosh.y + slosh.vy * dt, -1.0f, 1.0f);
-
-    if (! (std::isfinite (slosh.x) && std::isfinite (slosh.vx) && std::isfinite (slosh.y) && std::isfinite (slosh.vy)))
-    {
-        slosh.peak = slosh.x = slosh.vx = slosh.y = slosh.vy = 0.0f;
-        slosh.position = 0.5f;
-        slosh.depth = 0.75f;
-        return;
-    }
-    slosh.position = std::clamp (0.5f * slosh.x + 0.5f, 0.0f, 1.0f);
-    slosh.depth = std::clamp (0.25f * slosh.y + 0.75f, 0.5f, 1.0f);
-}
-
 void ModeBank::advanceMotions() noexcept
 {
     advanceSmoothers();
 
     if (anyDrift)
-        advanceDrift();
-    if (anyWhoop || whoop.level > 0.0f)
-        followWhoop();
-    whoop.sumSquares = 0.0;
-    whoop.samples = 0;
-    whoop.active = anyWhoop;
+        drift.advance();
+    whoop.advance (anyWhoop, energySwept);
     if (anyOrbit)
-        advanceOrbit();
+        orbit.advance (current.orbitRate, sampleRate);
 }
 
 void ModeBank::controlStep() noexcept
@@ -583,7 +371,7 @@ void ModeBank::controlStep() noexcept
     if (anyOrbit)
         glidePickups();
     if (anyWater)
-        advanceSlosh();
+        slosh.advance (inputPeak, current.sloshRate, sloshMod, sampleRate);
 
     sweep();
     idleCheck();
@@ -593,7 +381,7 @@ void ModeBank::controlStepUnheard() noexcept
 {
     advanceMotions();
     if (anyWater)
-        advanceSlosh();
+        slosh.advance (inputPeak, current.sloshRate, sloshMod, sampleRate);
     inputPeak = 0.0f; // as the idle check leaves it: the slosh hears nothing of an unheard bank
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "band_params.h"
 #include "band_weights.h"
+#include "bank_motions.h"
 #include "engine_settings.h"
 #include "mode_table.h"
 #include "mode_synthesis.h"
@@ -9,61 +11,6 @@
 
 namespace quelvane
 {
-
-// The live plate parameters both banks follow; derived once per block from the settings.
-struct BandParams
-{
-    float freqScale = 4.0f;
-    float dispersion = 1.0f;
-    float decay = 3.0f;
-    float airFactor = 0.55f;
-    float metalFreq[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    float metalDecay[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    float bandDecay[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    float level[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    float water[maxBands] = {};
-    float sloshRate = 0.8f;
-    float orbit[maxBands] = {};
-    float orbitRate = 0.5f;
-    float whoop[maxBands] = {};
-    float drift[maxBands] = {};
-};
-
-BandParams bandParamsFrom (const EngineSettings& settings) noexcept;
-
-// The values a bank actually uses: factors at least 0.01, amounts within 0..1, rates within
-// their ranges; not-a-number gives the lower bound.
-BandParams clampBandParams (const BandParams& params) noexcept;
-
-// The output gain of one bank: 1 / the table's reference level, pulled down when the live energy
-// estimate rises more than 6 dB above that reference, gliding at 50 ms.
-struct BankOutputGain
-{
-    float baseGain = 1.0f;
-    float norm = 1.0f;
-    float current = 1.0f; // the gain in use
-    float target = 1.0f;
-    float coefficient = 0.0f;
-
-    void setTable (float tableNorm) noexcept;
-    void setTarget (double energy, double avgMetalDecay) noexcept;
-    void advance() noexcept { current = (current - target) * coefficient + target; }
-    void snap() noexcept { current = target; }
-};
-
-// The constant-power crossfade from the old bank to the new one after a table swap.
-struct BankCrossfade
-{
-    int length = 112; // ticks
-    int remaining = 0;
-    float newGain = 1.0f;
-    float oldGain = 0.0f;
-
-    static int lengthFor (double sampleRate) noexcept;
-    void start() noexcept;
-    void advance() noexcept;
-    bool running() const noexcept { return remaining > 0; }
-};
 
 // One mode table turned into sound: every mode a two-pole resonator fed by the mono plate input
 // and heard through two pickups. Fixed size and inline, so it can live on the audio thread.
@@ -129,17 +76,24 @@ private:
     void repeatRefresh (int i) noexcept;
     void repeatStateCheck (int i) noexcept;
     void addStoredEnergy (int i) noexcept;
+    // One mode's term into both sums: shared by the refresh and the stored terms, so they agree bit
+    // for bit. Here, so the refresh's loop inlines it.
+    void addEnergy (int i, double term) noexcept
+    {
+        const double g = inputGain[i];
+        energyAccumulator += g * g * term;
+        const double unitLevelGain = drive[i]; // the weights sum to 1
+        gainEnergyAccumulator += unitLevelGain * unitLevelGain * term;
+    }
     bool refreshInputsChanged() noexcept;
     void sweep() noexcept;
     void idleCheck() noexcept;
 
-    // Motions, each advanced once per tick while its amount is non-zero somewhere.
-    void advanceDrift() noexcept;
-    void followWhoop() noexcept;
-    void advanceOrbit() noexcept;
+    // The smoothers, then each motion while its amount is non-zero somewhere.
     void advanceMotions() noexcept;
     void glidePickups() noexcept;
-    void advanceSlosh() noexcept;
+    // Filter states zeroed, sweep and energy sums started over: for a new rate and a new table.
+    void clearStates() noexcept;
 
     double sampleRate = 48000.0;
     bool initialised = false;
@@ -157,33 +111,10 @@ private:
     float logBandDecay[maxBands] {};
     bool anyWater = false, anyOrbit = false, anyWhoop = false, anyDrift = false;
 
-    struct Orbit
-    {
-        float phase = 0.0f, cosPhase = 1.0f, sinPhase = 0.0f;
-    } orbit;
-
-    struct Whoop
-    {
-        bool active = false;
-        double sumSquares = 0.0;
-        std::int64_t samples = 0;
-        float rawLevel = 0.0f, level = 0.0f;
-        float attack = 0.0f, release = 0.0f;
-    } whoop;
-
-    struct Drift
-    {
-        float walk1 = 0.0f, walk2 = 0.0f;
-        std::uint32_t state = 0xC0FFEEu;
-        float pole = 0.0f, noiseScale = 0.0f;
-    } drift;
-
-    struct Slosh
-    {
-        float peak = 0.0f, peakRelease = 0.0f;
-        float x = 0.0f, vx = 0.0f, y = 0.0f, vy = 0.0f;
-        float position = 0.5f, depth = 0.75f;
-    } slosh;
+    OrbitMotion orbit;
+    WhoopMotion whoop;
+    DriftMotion drift;
+    SloshMotion slosh;
 
     float pitchMod = 0.0f;
     float sloshMod = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "band_params.h"
+#include "bank_output.h"
 #include "engine_settings.h"
 #include "mode_bank.h"
 #include "mode_table.h"

@@ -1,3 +1,4 @@
+#include "engine_test_support.h"
 #include "mode_bank.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +13,11 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace
 {
-    constexpr double rate = 48000.0;
     constexpr int tick = 64;
-
-    std::unique_ptr<ModeTable> fourPlates()
-    {
-        ModeTableRequest r;
-        r.plates = 4;
-        r.sampleRate = rate;
-        auto t = std::make_unique<ModeTable>();
-        buildModeTable (r, *t);
-        return t;
-    }
-
-    std::unique_ptr<ModeBank> preparedBank (const ModeTable& table)
-    {
-        auto bank = std::make_unique<ModeBank>();
-        bank->reset (rate);
-        bank->loadForPrepare (table);
-        bank->setParams ({});
-        return bank;
-    }
-
-    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-    bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
     struct Event
     {
@@ -62,7 +41,7 @@ namespace
 // estimates and output must agree bit for bit on every tick, through changes that land mid-pass.
 TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
 {
-    const auto table = fourPlates();
+    const auto table = defaultTable (4);
     ASSERT_NE (table->count % ModeBank::refreshPerTick, 0);
 
     BandParams longer;
@@ -144,7 +123,7 @@ TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
 // changed and settled, a bank ends with the coefficients of a bank that started with them.
 TEST (ModeBankSettledSweep, KeptModeValuesFollowEverySlowSetting)
 {
-    const auto table = fourPlates();
+    const auto table = defaultTable (4);
     BandParams before;
     for (int b = 0; b < maxBands; ++b)
         before.water[b] = 0.5f;
@@ -170,10 +149,7 @@ TEST (ModeBankSettledSweep, KeptModeValuesFollowEverySlowSetting)
         for (int t = 0; t < 3000; ++t) // settled, so only the one change below moves
             changed->controlStep();
         changed->setParams (after);
-        auto started = std::make_unique<ModeBank>();
-        started->reset (rate);
-        started->loadForPrepare (*table);
-        started->setParams (after); // a bank's first settings apply at once
+        auto started = preparedBank (*table, after); // a bank's first settings apply at once
         for (int t = 0; t < 3000; ++t) // the smoothers arrive exactly, then whole sweeps
         {
             changed->controlStep();

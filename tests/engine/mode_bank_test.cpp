@@ -1,3 +1,5 @@
+#include "bank_output.h"
+#include "engine_test_support.h"
 #include "mode_bank.h"
 
 #include <gtest/gtest.h>
@@ -9,44 +11,12 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int tick = 64;
-
-    std::unique_ptr<ModeTable> defaultTable (int plates)
-    {
-        ModeTableRequest r;
-        r.plates = plates;
-        r.sampleRate = rate;
-        auto t = std::make_unique<ModeTable>();
-        buildModeTable (r, *t);
-        return t;
-    }
-
-    // A small hand-made plate: modes at the given frequencies, unit drive and pickups.
-    std::unique_ptr<ModeTable> handTable (std::initializer_list<double> frequencies)
-    {
-        auto t = std::make_unique<ModeTable>();
-        t->plates = 1;
-        for (const double f : frequencies)
-        {
-            const int i = t->count++;
-            t->modes[i] = { static_cast<float> (f / 4.0), 1.0f, 1.0f, 1.0f };
-            t->m[i] = t->n[i] = 1;
-        }
-        return t;
-    }
-
-    std::unique_ptr<ModeBank> preparedBank (const ModeTable& table, const BandParams& params = {})
-    {
-        auto bank = std::make_unique<ModeBank>();
-        bank->reset (rate);
-        bank->loadForPrepare (table);
-        bank->setParams (params);
-        return bank;
-    }
 
     struct Block
     {
@@ -61,36 +31,6 @@ namespace
         return p;
     }
 } // namespace
-
-TEST (BandParamsClamps, FactorsAmountsAndRates)
-{
-    BandParams p;
-    p.metalFreq[0] = 0.0f;
-    p.metalDecay[1] = NAN;
-    p.bandDecay[2] = -1.0f;
-    p.level[3] = -0.5f;
-    p.level[0] = 1.7f;
-    p.water[0] = 1.5f;
-    p.orbit[1] = NAN;
-    p.whoop[2] = -2.0f;
-    p.drift[3] = 0.25f;
-    p.sloshRate = 0.0f;
-    p.orbitRate = 9.0f;
-    p.decay = 0.2f;
-    const BandParams c = clampBandParams (p);
-    EXPECT_EQ (c.metalFreq[0], 0.01f);
-    EXPECT_EQ (c.metalDecay[1], 0.01f);
-    EXPECT_EQ (c.bandDecay[2], 0.01f);
-    EXPECT_EQ (c.level[3], 0.0f);
-    EXPECT_EQ (c.level[0], 1.7f);
-    EXPECT_EQ (c.water[0], 1.0f);
-    EXPECT_EQ (c.orbit[1], 0.0f);
-    EXPECT_EQ (c.whoop[2], 0.0f);
-    EXPECT_EQ (c.drift[3], 0.25f);
-    EXPECT_EQ (c.sloshRate, 0.05f);
-    EXPECT_EQ (c.orbitRate, 6.0f);
-    EXPECT_EQ (c.decay, 0.2f);
-}
 
 TEST (ModeBank, EnergyEstimateMatchesTheTableReference)
 {
@@ -307,52 +247,4 @@ TEST (ModeBank, AnEmptyTableIsSilentWithUnitGain)
     gain.setTarget (bank->gainEnergy(), 1.0);
     EXPECT_EQ (gain.baseGain, 1.0f);
     EXPECT_EQ (gain.target, 1.0f);
-}
-
-TEST (BankOutputGain, SixDecibelsOfHeadroomAboveTheReference)
-{
-    const double headroom = std::pow (10.0, 6.0 / 20.0);
-    struct Case { float norm; double energyOverNormSquared; double metal; double gain; };
-    const Case cases[] = {
-        { 4.0f, 0.0, 1.0, 0.25 },                                  // nothing known yet: base gain
-        { 4.0f, 1.0, 1.0, 0.25 },                                  // at the reference
-        { 4.0f, headroom * headroom * 0.999, 1.0, 0.25 },          // just inside the headroom
-        { 4.0f, 16.0, 1.0, 0.25 * headroom / 4.0 },                // 12 dB above: pulled back to +6 dB
-        { 4.0f, 16.0 * 1.8, 1.8, 0.25 * headroom / 4.0 },          // a longer-ringing metal raises the reference
-        { 0.0f, 1.0, 1.0, 0.0 },                                   // no reference level: no output
-    };
-    for (const auto& c : cases)
-    {
-        BankOutputGain g;
-        g.setTable (c.norm);
-        g.setTarget (c.energyOverNormSquared * c.norm * c.norm, c.metal);
-        EXPECT_NEAR (g.target, c.gain, 1e-6) << c.energyOverNormSquared;
-        EXPECT_LE (g.target, g.baseGain);
-    }
-}
-
-TEST (BankCrossfade, ConstantPowerOverAQuarterOfASecondsWorthOfTicks)
-{
-    EXPECT_EQ (BankCrossfade::lengthFor (48000.0), 112);
-    EXPECT_EQ (BankCrossfade::lengthFor (44100.0), 103);
-    EXPECT_EQ (BankCrossfade::lengthFor (96000.0), 225);
-
-    BankCrossfade fade;
-    fade.length = BankCrossfade::lengthFor (48000.0);
-    fade.start();
-    EXPECT_EQ (fade.newGain, 0.0f);
-    EXPECT_EQ (fade.oldGain, 1.0f);
-    float previous = 0.0f;
-    int ticks = 0;
-    while (fade.running())
-    {
-        fade.advance();
-        ++ticks;
-        EXPECT_NEAR (fade.newGain * fade.newGain + fade.oldGain * fade.oldGain, 1.0f, 1e-6f);
-        EXPECT_GT (fade.newGain, previous);
-        previous = fade.newGain;
-    }
-    EXPECT_EQ (ticks, 112);
-    EXPECT_FLOAT_EQ (fade.newGain, 1.0f);
-    EXPECT_NEAR (fade.oldGain, 0.0f, 1e-6f);
 }

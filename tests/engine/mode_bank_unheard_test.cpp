@@ -1,3 +1,4 @@
+#include "engine_test_support.h"
 #include "mode_bank.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,11 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace
 {
-    constexpr double rate = 48000.0;
     constexpr int tick = 64;
-
-    std::unique_ptr<ModeTable> table (int plates, float shape)
-    {
-        ModeTableRequest r;
-        r.plates = plates;
-        r.sampleRate = rate;
-        for (auto& g : r.geometry)
-            g.shape *= shape;
-        auto t = std::make_unique<ModeTable>();
-        buildModeTable (r, *t);
-        return t;
-    }
-
-    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-    bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 } // namespace
 
 // A bank out of hearing (neither playing nor fading out) takes the short control step until the
@@ -38,7 +24,7 @@ namespace
 // of hearing, and settings changing while it is unheard.
 TEST (ModeBankUnheard, ShortStepLeavesNothingThatOutlivesTheNextLoad)
 {
-    const auto first = table (1, 1.0f), second = table (4, 0.8f);
+    const auto first = defaultTable (1), second = defaultTable (4, 0.8f);
     BandParams moving;
     for (int b = 0; b < maxBands; ++b)
         moving.water[b] = moving.orbit[b] = moving.whoop[b] = moving.drift[b] = 0.8f;
@@ -51,12 +37,7 @@ TEST (ModeBankUnheard, ShortStepLeavesNothingThatOutlivesTheNextLoad)
 
     std::unique_ptr<ModeBank> twins[2];
     for (auto& bank : twins)
-    {
-        bank = std::make_unique<ModeBank>();
-        bank->reset (rate);
-        bank->loadForPrepare (*first);
-        bank->setParams (moving);
-    }
+        bank = preparedBank (*first, moving);
 
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (-0.02f, 0.02f); // quiet enough to leave the slosh unpinned

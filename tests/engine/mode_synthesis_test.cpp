@@ -1,3 +1,4 @@
+#include "engine_test_support.h"
 #include "mode_bank.h"
 #include "mode_synthesis.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace quelvane
 {
@@ -155,10 +157,7 @@ TEST_P (EveryKernel, MatchesTheScalarReferenceApartFromSummationOrder)
         SCOPED_TRACE ("modes " + std::to_string (c.count));
         std::mt19937 rng (c.seed);
         const auto table = randomTable (c.count, rng);
-        auto bank = std::make_unique<ModeBank>();
-        bank->reset (rate);
-        bank->loadForPrepare (*table);
-        bank->setParams (randomParams (rng));
+        auto bank = preparedBank (*table, randomParams (rng));
         bank->useSynthesis (GetParam());
         ASSERT_EQ (bank->modeCount(), c.count);
 

@@ -1,6 +1,6 @@
 #include "band_weights.h"
+#include "engine_test_support.h"
 #include "mode_table.h"
-#include "mode_table_builds.h"
 
 #include <gtest/gtest.h>
 

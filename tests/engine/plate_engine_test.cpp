@@ -13,18 +13,12 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr double pi = 3.14159265358979323846;
-
-    EngineSettings wetOnly()
-    {
-        EngineSettings s;
-        s.mix = 1.0f;
-        return s;
-    }
 
     // Runs the engine over a mono signal in host blocks of 512 samples; returns the left output.
     std::vector<float> run (PlateEngine& engine, const std::vector<float>& input)

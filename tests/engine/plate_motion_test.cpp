@@ -1,4 +1,5 @@
 #include "denormal_guard.h"
+#include "engine_test_support.h"
 #include "mode_bank.h"
 #include "motion_sources.h"
 #include "plate_engine.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace
 {
@@ -23,39 +25,6 @@ namespace
     constexpr int tick = 64;
     constexpr double pi = 3.14159265358979323846;
     constexpr double ticksPerSecond = rate / tick;
-
-    struct HandMode
-    {
-        double frequency;
-        int m = 1, n = 1;
-        float waterA = 0.0f, waterB = 0.0f;
-    };
-
-    // A sparse one-plate table: every mode driven and heard at unit gain.
-    std::unique_ptr<ModeTable> handTable (const std::vector<HandMode>& modes)
-    {
-        auto t = std::make_unique<ModeTable>();
-        t->plates = 1;
-        for (const HandMode& h : modes)
-        {
-            const int i = t->count++;
-            t->modes[i] = { static_cast<float> (h.frequency / 4.0), 1.0f, 1.0f, 1.0f };
-            t->m[i] = static_cast<std::int16_t> (h.m);
-            t->n[i] = static_cast<std::int16_t> (h.n);
-            t->waterA[i] = h.waterA;
-            t->waterB[i] = h.waterB;
-        }
-        return t;
-    }
-
-    std::unique_ptr<ModeBank> preparedBank (const ModeTable& table, const BandParams& params)
-    {
-        auto bank = std::make_unique<ModeBank>();
-        bank->reset (rate);
-        bank->loadForPrepare (table);
-        bank->setParams (params);
-        return bank;
-    }
 
     // Runs whole ticks of the bank (control step, then 64 samples); returns the left output.
     std::vector<float> runBank (ModeBank& bank, const std::vector<float>& input)
@@ -83,56 +52,6 @@ namespace
         std::vector<float> x (static_cast<size_t> (seconds * ticksPerSecond) * tick, 0.0f);
         x[0] = height;
         return x;
-    }
-
-    // Hann-windowed spectrum magnitude at one frequency.
-    double magnitudeAt (const std::vector<float>& x, double f)
-    {
-        const double n = static_cast<double> (x.size());
-        const double w = 2.0 * pi * f / rate, v = 2.0 * pi / n;
-        // Rotating phasors instead of a sine and cosine per sample.
-        const double stepRe = std::cos (w), stepIm = -std::sin (w), winRe = std::cos (v), winIm = std::sin (v);
-        double re = 0.0, im = 0.0, pRe = 1.0, pIm = 0.0, cRe = 1.0, cIm = 0.0;
-        for (const float sample : x)
-        {
-            const double g = (0.5 - 0.5 * cRe) * sample;
-            re += g * pRe;
-            im += g * pIm;
-            const double nextRe = pRe * stepRe - pIm * stepIm;
-            pIm = pRe * stepIm + pIm * stepRe;
-            pRe = nextRe;
-            const double nextC = cRe * winRe - cIm * winIm;
-            cIm = cRe * winIm + cIm * winRe;
-            cRe = nextC;
-        }
-        return std::hypot (re, im);
-    }
-
-    double strongestOn (const std::vector<float>& x, double from, double to, double step)
-    {
-        double best = from, bestMag = -1.0;
-        for (double f = from; f <= to; f += step)
-        {
-            const double m = magnitudeAt (x, f);
-            if (m > bestMag)
-            {
-                bestMag = m;
-                best = f;
-            }
-        }
-        return best;
-    }
-
-    // The strongest partial within ±1 % of guess: a 1 Hz grid finds its lobe, a 0.05 Hz grid its
-    // top, and a parabola on the log magnitude the peak between grid points.
-    double partialNear (const std::vector<float>& x, double guess)
-    {
-        const double coarse = strongestOn (x, guess * 0.99, guess * 1.01, 1.0);
-        const double step = 0.05;
-        const double best = strongestOn (x, coarse - 1.0, coarse + 1.0, step);
-        const double a = std::log (magnitudeAt (x, best - step)), b = std::log (magnitudeAt (x, best)),
-                     c = std::log (magnitudeAt (x, best + step));
-        return best + 0.5 * step * (a - c) / (a - 2.0 * b + c);
     }
 
     // The frequency a resonator y = a1 y1 + a2 y2 + x rings at.
@@ -185,14 +104,6 @@ namespace
         return r;
     }
 
-    double rms (const std::vector<float>& x)
-    {
-        double s = 0.0;
-        for (const float v : x)
-            s += static_cast<double> (v) * v;
-        return std::sqrt (s / static_cast<double> (x.size()));
-    }
-
     // How far b is from a, relative to a's level, over both channels.
     double relativeDifference (const Render& a, const Render& b)
     {
@@ -207,13 +118,6 @@ namespace
     }
 
     bool identical (const Render& a, const Render& b) { return a.left == b.left && a.right == b.right; }
-
-    EngineSettings wetOnly()
-    {
-        EngineSettings s;
-        s.mix = 1.0f;
-        return s;
-    }
 } // namespace
 
 // ---------------------------------------------------------------- control sources
@@ -355,7 +259,7 @@ TEST (PlateMotion, PitchBendMovesEveryPartialByFivePercentPerUnit)
         for (const double f : partials)
         {
             const double expected = f * (1.0 + 0.05 * bend);
-            const double measured = partialNear (out, expected);
+            const double measured = partialNear (out, expected, rate);
             EXPECT_NEAR (measured / f, 1.0 + 0.05 * bend, 1e-4) << f << " Hz, bend " << bend;
             if (bend == 1.0f && f == 1130.0)
                 RecordProperty ("bendRatio1130Hz", std::to_string (measured / f));
@@ -394,7 +298,7 @@ TEST (PlateMotion, WaterLowersModesByTheStatedAmountOnceThePlateIsSilent)
         const double expected = 1.0 - 0.09 * c.water * 0.75 * (c.waterA + c.waterB) / 2.0;
         for (const double f : partials)
         {
-            const double measured = partialNear (out, f * expected);
+            const double measured = partialNear (out, f * expected, rate);
             EXPECT_NEAR (measured / f, expected, 1e-4) << f << " Hz, water " << c.water << ", A " << c.waterA << ", B " << c.waterB;
             if (c.waterA == 1.0f && f == 1760.0)
                 RecordProperty ("waterRatio1760Hz", std::to_string (measured / f));

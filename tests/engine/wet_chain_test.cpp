@@ -1,4 +1,5 @@
 #include "denormal_guard.h"
+#include "engine_test_support.h"
 #include "plate_engine.h"
 #include "wet_chain.h"
 #include "realtime_check.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace quelvane;
+using namespace quelvane::testing;
 
 namespace
 {
@@ -27,14 +29,6 @@ std::vector<float> sine (double hz, int n, float amplitude = 1.0f, double sample
     for (int i = 0; i < n; ++i)
         x[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (twoPi * hz * i / sampleRate));
     return x;
-}
-
-double rms (const float* x, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += static_cast<double> (x[i]) * x[i];
-    return std::sqrt (sum / n);
 }
 
 // Drives the front end the way the engine does: a control tick before every 64th sample.

@@ -1,4 +1,4 @@
-#include "../engine/mode_table_builds.h"
+#include "../engine/engine_test_support.h"
 #include "mode_table.h"
 
 #include <gtest/gtest.h>
