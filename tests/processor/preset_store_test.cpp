@@ -584,8 +584,9 @@ TEST (PresetRenderTool, SavesAndLoadsUserPresets)
     EXPECT_EQ (run ({ "--param", "mix=0.25", "--save-preset", "Tool Lead" }, output), 0) << output;
     EXPECT_TRUE (folder.getChildFile ("VexoAudio/Quelvane/Presets/Tool Lead.vexopreset").existsAsFile());
 
-    EXPECT_NE (run ({ "--param", "mix=0.75", "--save-preset", "Tool Lead" }, output), 0);
-    EXPECT_TRUE (output.contains ("A preset named \"Tool Lead\" already exists.")) << output;
+    // A name taken is a mistake in what was typed: the tool says so before it writes anything.
+    EXPECT_EQ (run ({ "--param", "mix=0.75", "--save-preset", "Tool Lead" }, output), 2);
+    EXPECT_TRUE (output.contains ("a preset named \"Tool Lead\" already exists")) << output;
     EXPECT_EQ (run ({ "--param", "mix=0.75", "--param", "decay=4", "--save-preset", "Tool Lead", "--overwrite-preset" }, output), 0) << output;
 
     // The plug-in's own store reads what the tool wrote.
@@ -605,8 +606,8 @@ TEST (PresetRenderTool, SavesAndLoadsUserPresets)
     EXPECT_FLOAT_EQ (plainValue (loaded, ids::mix), 0.75f);
     EXPECT_FLOAT_EQ (plainValue (loaded, ids::decay), 5.0f);
 
-    EXPECT_NE (run ({ "--preset", "Missing" }, output), 0);
-    EXPECT_TRUE (output.contains ("That preset no longer exists.")) << output;
+    EXPECT_EQ (run ({ "--preset", "Missing" }, output), 2);
+    EXPECT_TRUE (output.contains ("no user preset named \"Missing\"")) << output;
 
     folder.deleteRecursively();
 }

@@ -503,8 +503,9 @@ TEST (ContrastAuditMeasure, TakesTheHighestContrastInkAgainstTheSampledBackgroun
         g.fillRect (4, 4, 2, 2);
         g.setColour (juce::Colour (0xff777777));
         g.fillRect (6, 6, 2, 2);
+        // Outside the text area:
         g.setColour (juce::Colours::black);
-        g.fillRect (0, 0, 2, 2); // outside the text area
+        g.fillRect (0, 0, 2, 2);
     });
     root.setBounds (0, 0, 20, 20);
 
@@ -564,7 +565,8 @@ TEST (ContrastAuditMeasure, PixelsPartlyInsideAScaledAreaCount)
         {
             g.fillAll (juce::Colours::white);
             g.setColour (juce::Colour (0xff777777));
-            g.fillRect (grey.toFloat()); // a float rectangle, so the edge is blended, not snapped
+            // A float rectangle, so the edge is blended, not snapped:
+            g.fillRect (grey.toFloat());
         });
         root.setBounds (0, 0, 20, 20);
 
