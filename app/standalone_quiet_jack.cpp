@@ -25,8 +25,7 @@ void printJackError (const char* message)
 
 // Runs before main, so before the framework's first look for a server. The framework opens the
 // same library later and gets this instance, handler included; it is never closed.
-[[maybe_unused]] const bool jackErrorsFiltered = []
-{
+[[maybe_unused]] const bool jackErrorsFiltered = [] {
     auto* jack = ::dlopen ("libjack.so.0", RTLD_LAZY);
     if (jack == nullptr)
         return false;

@@ -26,8 +26,7 @@ struct BenchProgram
 
 inline const std::vector<BenchProgram>& benchPrograms()
 {
-    static const std::vector<BenchProgram> programs = []
-    {
+    static const std::vector<BenchProgram> programs = [] {
         std::vector<BenchProgram> chosen;
         for (const char* name : { "Default Plate", "Four Plates", "Haunted Foundry", "Water Bowl" })
         {

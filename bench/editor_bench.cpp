@@ -97,8 +97,7 @@ void meterTickAndPaint (benchmark::State& state)
 {
     Themed themed;
     float level = 0.5f;
-    LevelMeter meter ("OUT", {}, [&level] (float& rms, float& peak)
-                      { rms = level; peak = level; });
+    LevelMeter meter ("OUT", {}, [&level] (float& rms, float& peak) { rms = level; peak = level; });
     meter.stopTimer();
     themed.parent.addAndMakeVisible (meter);
     meter.setBounds (0, 0, 100, 24);

@@ -18,29 +18,29 @@ using namespace quelvane::bench;
 
 namespace
 {
-    // An engine built while the widest kernels are disabled uses the next one down.
-    std::unique_ptr<PlateEngine> engineWithWidest (bool avx2Only)
-    {
-        if (avx2Only)
-            hwy::DisableTargets (HWY_AVX3 | HWY_AVX3_DL);
-        auto engine = std::make_unique<PlateEngine>();
-        hwy::DisableTargets (0);
-        return engine;
-    }
+// An engine built while the widest kernels are disabled uses the next one down.
+std::unique_ptr<PlateEngine> engineWithWidest (bool avx2Only)
+{
+    if (avx2Only)
+        hwy::DisableTargets (HWY_AVX3 | HWY_AVX3_DL);
+    auto engine = std::make_unique<PlateEngine>();
+    hwy::DisableTargets (0);
+    return engine;
+}
 
-    void setCpuPerAudioSecond (benchmark::State& state, double audioSeconds)
-    {
-        state.counters["cpu_s_per_audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
+void setCpuPerAudioSecond (benchmark::State& state, double audioSeconds)
+{
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
-    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+const double rates[] = { 44100.0, 48000.0, 96000.0 };
 
-    double threadCpuSeconds()
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-    }
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
 } // namespace
 
 // CPU seconds per second of audio: program, sample rate, host block; noise at -6 dBFS all along.

@@ -12,26 +12,26 @@
 
 namespace
 {
-    std::atomic<bool> counting { false };
-    std::atomic<long long> allocatedBytes { 0 };
-    std::atomic<long long> allocations { 0 };
+std::atomic<bool> counting { false };
+std::atomic<long long> allocatedBytes { 0 };
+std::atomic<long long> allocations { 0 };
 
-    void* allocate (std::size_t size, std::size_t alignment)
+void* allocate (std::size_t size, std::size_t alignment)
+{
+    if (counting.load (std::memory_order_relaxed))
     {
-        if (counting.load (std::memory_order_relaxed))
-        {
-            allocatedBytes += static_cast<long long> (size);
-            ++allocations;
-        }
-        void* p = nullptr;
-        if (alignment <= alignof (std::max_align_t))
-            p = std::malloc (size == 0 ? 1 : size);
-        else if (posix_memalign (&p, alignment, size == 0 ? alignment : size) != 0)
-            p = nullptr;
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return p;
+        allocatedBytes += static_cast<long long> (size);
+        ++allocations;
     }
+    void* p = nullptr;
+    if (alignment <= alignof (std::max_align_t))
+        p = std::malloc (size == 0 ? 1 : size);
+    else if (posix_memalign (&p, alignment, size == 0 ? alignment : size) != 0)
+        p = nullptr;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size, alignof (std::max_align_t)); }
@@ -40,19 +40,47 @@ void* operator new (std::size_t size, std::align_val_t a) { return allocate (siz
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, static_cast<std::size_t> (a)); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, alignof (std::max_align_t)); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, alignof (std::max_align_t));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, alignof (std::max_align_t)); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, alignof (std::max_align_t));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, static_cast<std::size_t> (a)); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, static_cast<std::size_t> (a));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, static_cast<std::size_t> (a)); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, static_cast<std::size_t> (a));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }

@@ -61,8 +61,7 @@ void BM_IdleWindow (benchmark::State& state)
     editor.setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
 
     std::vector<juce::Component*> animated;
-    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
         if (dynamic_cast<juce::Timer*> (&c) != nullptr && &c != &editor)
             animated.push_back (&c);
         for (auto* child : c.getChildren())

@@ -80,8 +80,7 @@ void AboutPanel::resized()
 {
     const int x = 20, w = getWidth() - 40;
     int y = 14;
-    const auto place = [&] (juce::Component& c, int h)
-    {
+    const auto place = [&] (juce::Component& c, int h) {
         const int fitted = std::max (0, std::min (h, getHeight() - y));
         c.setBounds (x, y, w, fitted);
         y += fitted;

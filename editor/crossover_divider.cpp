@@ -38,8 +38,7 @@ CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeState& paramete
     valueLabel.setBorderSize ({});
     valueLabel.setEditable (false, true, false); // double-click only; losing focus commits
     valueLabel.setInterceptsMouseClicks (false, true); // drags reach the divider, the open editor its clicks
-    valueLabel.onEditorShow = [this]
-    {
+    valueLabel.onEditorShow = [this] {
         if (auto* editor = valueLabel.getCurrentTextEditor())
             editor->selectAll();
     };
@@ -52,8 +51,7 @@ CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeState& paramete
     jassert (parameter != nullptr);
     if (parameter != nullptr)
     {
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float)
-        {
+        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) {
             if (onChange)
                 onChange();
         });

@@ -33,8 +33,7 @@ std::optional<double> parseFrequencyText (std::string_view text)
         if (c != ' ' && c != '\t' && ! std::isspace (static_cast<unsigned char> (c)))
             s += static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
 
-    const auto endsWith = [&s] (std::string_view tail)
-    { return s.size() >= tail.size() && s.compare (s.size() - tail.size(), tail.size(), tail) == 0; };
+    const auto endsWith = [&s] (std::string_view tail) { return s.size() >= tail.size() && s.compare (s.size() - tail.size(), tail.size(), tail) == 0; };
     double multiplier = 1.0;
     if (endsWith ("khz"))
     {

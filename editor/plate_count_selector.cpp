@@ -28,8 +28,7 @@ PlateCountSelector::PlateCountSelector (juce::AudioProcessorValueTreeState& para
         b.setTooltip (help);
         b.setRadioGroupId (radioGroup);
         b.setClickingTogglesState (true);
-        b.onClick = [this, i]
-        {
+        b.onClick = [this, i] {
             if (attachment != nullptr)
                 attachment->setValueAsCompleteGesture (static_cast<float> (i - 1));
         };

@@ -72,11 +72,10 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       themeSettings { p.parameters, applicationName, "vexoSteel" },
-      lookAndFeel (vexo_ui::themeById ([this]
-                                       {
-                                           const juce::ScopedLock lock (processor.stateLock);
-                                           return themeSettings.currentThemeId();
-                                       }())),
+      lookAndFeel (vexo_ui::themeById ([this] {
+          const juce::ScopedLock lock (processor.stateLock);
+          return themeSettings.currentThemeId();
+      }())),
       fontRouting (lookAndFeel),
       tooltipWindow (this, 600),
       zoomSettings { p.parameters, applicationName },
@@ -124,13 +123,11 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     addAndMakeVisible (updateStatusLabel);
 
     auto& feedback = processor.motionFeedback;
-    inputMeter = std::make_unique<LevelMeter> ("IN", inputMeterHelp, [&feedback] (float& rms, float& peak)
-    {
+    inputMeter = std::make_unique<LevelMeter> ("IN", inputMeterHelp, [&feedback] (float& rms, float& peak) {
         rms = feedback.inputRms.load (std::memory_order_relaxed);
         peak = feedback.inputPeak.load (std::memory_order_relaxed);
     });
-    outputMeter = std::make_unique<LevelMeter> ("OUT", outputMeterHelp, [&feedback] (float& rms, float& peak)
-    {
+    outputMeter = std::make_unique<LevelMeter> ("OUT", outputMeterHelp, [&feedback] (float& rms, float& peak) {
         rms = feedback.outputRms.load (std::memory_order_relaxed);
         peak = feedback.outputPeak.load (std::memory_order_relaxed);
     });
@@ -232,8 +229,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     setSize (size.w, size.h);
 
     // Keys stay with the host: only text fields take focus from a click.
-    std::function<void (juce::Component&)> noClickFocus = [&noClickFocus] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> noClickFocus = [&noClickFocus] (juce::Component& c) {
         if (dynamic_cast<juce::TextEditor*> (&c) == nullptr)
             c.setMouseClickGrabsKeyboardFocus (false);
         for (auto* child : c.getChildren())
@@ -262,8 +258,7 @@ void PlateEditor::buildPresetBar()
     factoryOrder.resize (static_cast<size_t> (std::max (n, 0)));
     for (int i = 0; i < n; ++i)
         factoryOrder[static_cast<size_t> (i)] = i;
-    std::stable_sort (factoryOrder.begin(), factoryOrder.end(), [this] (int a, int b)
-                      { return nameBefore (processor.getProgramName (a), processor.getProgramName (b)); });
+    std::stable_sort (factoryOrder.begin(), factoryOrder.end(), [this] (int a, int b) { return nameBefore (processor.getProgramName (a), processor.getProgramName (b)); });
     factoryPosition.assign (factoryOrder.size(), 0);
     for (size_t k = 0; k < factoryOrder.size(); ++k)
         factoryPosition[static_cast<size_t> (factoryOrder[k])] = static_cast<int> (k);
@@ -271,8 +266,7 @@ void PlateEditor::buildPresetBar()
     vexo_ui::PresetBar::Config config;
     for (const int index : factoryOrder)
         config.factoryNames.add (processor.getProgramName (index));
-    config.onFactorySelected = [this] (int k)
-    {
+    config.onFactorySelected = [this] (int k) {
         if (k >= 0 && k < static_cast<int> (factoryOrder.size()))
             processor.setCurrentProgram (factoryOrder[static_cast<size_t> (k)]);
     };
@@ -429,11 +423,20 @@ void PlateEditor::timerCallback()
     juce::String status;
     switch (result.status)
     {
-        case UpdateChecker::checking: status = "Checking..."; break;
-        case UpdateChecker::upToDate: status = "Up to date"; break;
-        case UpdateChecker::updateAvailable: status = "Update available: " + result.latestVersion; break;
-        case UpdateChecker::checkFailed: status = "Update check failed"; break;
-        default: break;
+        case UpdateChecker::checking:
+            status = "Checking...";
+            break;
+        case UpdateChecker::upToDate:
+            status = "Up to date";
+            break;
+        case UpdateChecker::updateAvailable:
+            status = "Update available: " + result.latestVersion;
+            break;
+        case UpdateChecker::checkFailed:
+            status = "Update check failed";
+            break;
+        default:
+            break;
     }
     if (updateStatusLabel.getText() != status)
         updateStatusLabel.setText (status, juce::dontSendNotification);
@@ -469,8 +472,7 @@ void PlateEditor::showZoomMenu (juce::Point<int> screenPosition)
 
     juce::Component::SafePointer<PlateEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                        [safe] (int result)
-                        {
+                        [safe] (int result) {
                             if (auto* editor = safe.getComponent())
                                 editor->menuItemChosen (result);
                         });

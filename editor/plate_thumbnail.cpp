@@ -60,11 +60,9 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& parameters, 
     addAndMakeVisible (materialBox);
 
     const juce::String prefix = "band" + juce::String (band + 1);
-    const auto attach = [this, &parameters, &prefix] (const char* field, std::function<void (float)> store)
-    {
+    const auto attach = [this, &parameters, &prefix] (const char* field, std::function<void (float)> store) {
         if (auto* p = parameters.getParameter (prefix + field))
-            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this, store = std::move (store)] (float v)
-            {
+            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this, store = std::move (store)] (float v) {
                 store (v);
                 repaint();
             }));
@@ -202,8 +200,7 @@ std::unique_ptr<juce::AccessibilityHandler> PlateThumbnail::createAccessibilityH
 {
     return std::make_unique<juce::AccessibilityHandler> (
         *this, juce::AccessibilityRole::button,
-        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this]
-        {
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] {
             if (active && onClick)
                 onClick();
         }));
@@ -263,8 +260,7 @@ void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity)
     {
         cache.miniatureOpacity = textureOpacity;
         const float roughness = metal.roughness;
-        cache.miniature.render (area.getSmallestIntegerContainer().expanded (1), pixelScale, [this, area, roughness, textureOpacity] (juce::Graphics& mg)
-        {
+        cache.miniature.render (area.getSmallestIntegerContainer().expanded (1), pixelScale, [this, area, roughness, textureOpacity] (juce::Graphics& mg) {
             mg.setGradientFill (cache.face);
             mg.fillPath (cache.outline);
             {

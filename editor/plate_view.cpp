@@ -51,8 +51,7 @@ std::unique_ptr<juce::ParameterAttachment> PlateView::attach (const juce::String
     auto* parameter = tree.getParameter (id);
     if (parameter == nullptr)
         return {};
-    return std::make_unique<juce::ParameterAttachment> (*parameter, [this, store = std::move (store)] (float v)
-    {
+    return std::make_unique<juce::ParameterAttachment> (*parameter, [this, store = std::move (store)] (float v) {
         store (v);
         repaint();
     });
@@ -67,8 +66,7 @@ void PlateView::setBand (int band)
     focusedBand = band;
     bandAttachments.clear();
 
-    const auto startTimerIfPositive = [this] (float v)
-    {
+    const auto startTimerIfPositive = [this] (float v) {
         if (v > 0.0f)
             restartTimer();
     };
@@ -79,16 +77,15 @@ void PlateView::setBand (int band)
     };
     const Field fields[] {
         { "Size", [this] (float v) { values.size = v; } },
-        { "Stiffness", [this] (float v)
-          {
-              // A new band's value is not a change of this plate's stiffness.
-              if (v != values.stiffness && ! sendingInitialUpdates)
-              {
-                  animation.stiffnessFlash = 1.0f;
-                  restartTimer();
-              }
-              values.stiffness = v;
-          } },
+        { "Stiffness", [this] (float v) {
+             // A new band's value is not a change of this plate's stiffness.
+             if (v != values.stiffness && ! sendingInitialUpdates)
+             {
+                 animation.stiffnessFlash = 1.0f;
+                 restartTimer();
+             }
+             values.stiffness = v;
+         } },
         { "Shape", [this] (float v) { values.shape = v; } },
         { "DriverX", [this] (float v) { values.driverX = v; } },
         { "DriverY", [this] (float v) { values.driverY = v; } },
@@ -144,11 +141,16 @@ plate::Point PlateView::handlePosition (PlateHandle handle) const noexcept
 {
     switch (handle)
     {
-        case PlateHandle::Driver: return { values.driverX, values.driverY };
-        case PlateHandle::PickupLeft: return { values.pickLX, values.pickLY };
-        case PlateHandle::PickupRight: return { values.pickRX, values.pickRY };
-        case PlateHandle::Water: return { values.waterX, values.waterY };
-        case PlateHandle::None: break;
+        case PlateHandle::Driver:
+            return { values.driverX, values.driverY };
+        case PlateHandle::PickupLeft:
+            return { values.pickLX, values.pickLY };
+        case PlateHandle::PickupRight:
+            return { values.pickRX, values.pickRY };
+        case PlateHandle::Water:
+            return { values.waterX, values.waterY };
+        case PlateHandle::None:
+            break;
     }
     return {};
 }
@@ -222,8 +224,7 @@ void PlateView::closeLinkedGestures()
 
 void PlateView::writePosition (const HandleParameters& target, plate::Point position)
 {
-    const auto write = [] (juce::RangedAudioParameter* p, float plain)
-    {
+    const auto write = [] (juce::RangedAudioParameter* p, float plain) {
         if (p == nullptr)
             return;
         const float normalised = p->convertTo0to1 (plain);
@@ -251,11 +252,24 @@ void PlateView::mouseDrag (const juce::MouseEvent& e)
     // The handle follows the pointer before the parameter's round trip.
     switch (dragged)
     {
-        case PlateHandle::Driver: values.driverX = position.x; values.driverY = position.y; break;
-        case PlateHandle::PickupLeft: values.pickLX = position.x; values.pickLY = position.y; break;
-        case PlateHandle::PickupRight: values.pickRX = position.x; values.pickRY = position.y; break;
-        case PlateHandle::Water: values.waterX = position.x; values.waterY = position.y; break;
-        case PlateHandle::None: break;
+        case PlateHandle::Driver:
+            values.driverX = position.x;
+            values.driverY = position.y;
+            break;
+        case PlateHandle::PickupLeft:
+            values.pickLX = position.x;
+            values.pickLY = position.y;
+            break;
+        case PlateHandle::PickupRight:
+            values.pickRX = position.x;
+            values.pickRY = position.y;
+            break;
+        case PlateHandle::Water:
+            values.waterX = position.x;
+            values.waterY = position.y;
+            break;
+        case PlateHandle::None:
+            break;
     }
     writePosition (draggedParameters, position);
     if (linkedOpen)
@@ -307,8 +321,7 @@ void PlateView::timerCallback()
 void followPublishedMotion (PlateView& view, const MotionFeedback& feedback)
 {
     const auto* source = &feedback;
-    view.setSloshSource ([source] (float& position, float& depth)
-    {
+    view.setSloshSource ([source] (float& position, float& depth) {
         position = source->sloshPosition.load (std::memory_order_relaxed);
         depth = source->sloshDepth.load (std::memory_order_relaxed);
     });

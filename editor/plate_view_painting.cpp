@@ -93,10 +93,8 @@ void PlateView::renderLayers (float pixelScale)
     const float roughness = plate::metalLook (cache.material).roughness;
 
     // Room for the shadow's widest stroke (6 px), moved (1, 5), and the edge moved 4 down.
-    const auto bodyArea = plateArea.withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-8.0f)
-                              .withTrimmedBottom (-12.0f).getSmallestIntegerContainer();
-    cache.body.render (bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g)
-    {
+    const auto bodyArea = plateArea.withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-8.0f).withTrimmedBottom (-12.0f).getSmallestIntegerContainer();
+    cache.body.render (bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g) {
         static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
         for (const float width : shadowWidths)
@@ -138,8 +136,7 @@ void PlateView::renderLayers (float pixelScale)
 
     cache.patina.reset();
     if (cache.texture.isValid())
-        cache.patina.render (plateArea.getSmallestIntegerContainer(), pixelScale, [this, plateArea] (juce::Graphics& g)
-        {
+        cache.patina.render (plateArea.getSmallestIntegerContainer(), pixelScale, [this, plateArea] (juce::Graphics& g) {
             g.reduceClipRegion (cache.outline);
             g.drawImage (cache.texture, plateArea);
         });
@@ -162,7 +159,7 @@ void PlateView::paint (juce::Graphics& g)
     // The outline lies inside the plate rectangle, so filling it is the clipped fill of the rectangle.
     const float halfWidth = ((1.0f - stiffness) * 0.1f + 0.95f * metal.roughness + 0.22f) * rect.w;
     const float highlightCentre = rect.x + (0.5f + 0.22f * std::sin (animation.slowPhase)) * rect.w
-                         + 3.0f * animation.stiffnessFlash * std::sin (animation.fastPhase);
+                                  + 3.0f * animation.stiffnessFlash * std::sin (animation.fastPhase);
     cache.highlight.point1 = { highlightCentre - halfWidth, rect.y };
     cache.highlight.point2 = { highlightCentre + halfWidth, rect.y + 0.25f * rect.h };
     g.setGradientFill (cache.highlight);

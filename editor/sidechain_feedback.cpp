@@ -13,8 +13,7 @@ void SidechainFeedback::paint (juce::Graphics& g)
     g.setColour (theme.text);
     g.drawText ("SC PUMP", 0, 0, 100, 28, juce::Justification::centredLeft, true);
 
-    const auto meter = [&] (const char* name, int x, float amount)
-    {
+    const auto meter = [&] (const char* name, int x, float amount) {
         constexpr float trackW = 144.0f;
         const float barX = static_cast<float> (x + 56);
         g.setColour (theme.text);

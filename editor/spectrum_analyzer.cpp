@@ -56,8 +56,7 @@ void SpectrumAnalyzer::timerCallback()
 void SpectrumAnalyzer::analyseLatestFrame() noexcept
 {
     const auto transform = [this] (const std::array<float, spectrum::fftSize>& samples,
-                                   std::array<float, 2 * spectrum::fftSize>& work)
-    {
+                                   std::array<float, 2 * spectrum::fftSize>& work) {
         juce::FloatVectorOperations::multiply (work.data(), samples.data(), window.data(), spectrum::fftSize);
         std::fill (work.begin() + spectrum::fftSize, work.end(), 0.0f);
         fft.performFrequencyOnlyForwardTransform (work.data());
@@ -125,8 +124,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     g.setFont (vexo_ui::themeFont (*this, 8.5f));
     const int labelY = static_cast<int> (bottom) - 10;
-    const auto label = [&] (const char* text, int x, juce::Justification justification)
-    {
+    const auto label = [&] (const char* text, int x, juce::Justification justification) {
         g.setColour (labelInk);
         g.drawText (text, x, labelY, 24, 10, justification, true);
     };

@@ -29,10 +29,10 @@ struct ZoomSettings
     juce::AudioProcessorValueTreeState& parameters;
     juce::String applicationName;
 
-    double stateZoom() const;      // "editorZoom" of the instance, 0 when absent
-    double settingsZoom() const;   // "zoom" of the user, 0 when absent
+    double stateZoom() const; // "editorZoom" of the instance, 0 when absent
+    double settingsZoom() const; // "zoom" of the user, 0 when absent
     void storeStateZoom (double zoom); // only when it differs
-    void storeZoom (double zoom);  // the user's "zoom", written at once
+    void storeZoom (double zoom); // the user's "zoom", written at once
 };
 
 } // namespace quelvane

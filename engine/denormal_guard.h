@@ -1,8 +1,8 @@
 #pragma once
 
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
- #include <xmmintrin.h>
- #define QUELVANE_HAS_MXCSR 1
+#include <xmmintrin.h>
+#define QUELVANE_HAS_MXCSR 1
 #endif
 
 namespace quelvane
@@ -19,8 +19,9 @@ public:
         previous = _mm_getcsr();
         _mm_setcsr (previous | 0x8040u); // FTZ | DAZ
 #elif defined(__aarch64__)
-        asm volatile ("mrs %0, fpcr" : "=r"(previous));
-        asm volatile ("msr fpcr, %0" ::"r"(previous | (1ull << 24)));
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(previous));
+        asm volatile("msr fpcr, %0" ::"r"(previous | (1ull << 24)));
 #endif
     }
 
@@ -29,7 +30,7 @@ public:
 #if QUELVANE_HAS_MXCSR
         _mm_setcsr (previous);
 #elif defined(__aarch64__)
-        asm volatile ("msr fpcr, %0" ::"r"(previous));
+        asm volatile("msr fpcr, %0" ::"r"(previous));
 #endif
     }
 

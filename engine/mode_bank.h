@@ -105,7 +105,7 @@ private:
 
     BandParams current;
     BandParams target;
-    float smoothing = 0.0f;     // 50 ms per tick
+    float smoothing = 0.0f; // 50 ms per tick
     float rateSmoothing = 0.0f; // 100 ms per tick, for the slosh and orbit rates
 
     float logBandDecay[maxBands] {};

@@ -9,23 +9,23 @@ namespace quelvane
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
+    constexpr double twoPi = 6.283185307179586476925286766559;
 
-constexpr float limiterThreshold = 1.8f;
-constexpr float kneeWidth = 0.18f;
+    constexpr float limiterThreshold = 1.8f;
+    constexpr float kneeWidth = 0.18f;
 
-float tickCoefficient (double numerator, double sampleRate) noexcept
-{
-    return static_cast<float> (std::exp (-numerator / sampleRate));
-}
+    float tickCoefficient (double numerator, double sampleRate) noexcept
+    {
+        return static_cast<float> (std::exp (-numerator / sampleRate));
+    }
 
-float softKnee (float y) noexcept
-{
-    const float m = std::fabs (y);
-    if (m <= limiterThreshold)
-        return y;
-    return std::copysign (limiterThreshold + kneeWidth * std::tanh ((m - limiterThreshold) / kneeWidth), y);
-}
+    float softKnee (float y) noexcept
+    {
+        const float m = std::fabs (y);
+        if (m <= limiterThreshold)
+            return y;
+        return std::copysign (limiterThreshold + kneeWidth * std::tanh ((m - limiterThreshold) / kneeWidth), y);
+    }
 } // namespace
 
 float WetChain::Biquad::process (float x) noexcept

@@ -10,14 +10,27 @@ namespace
 {
     enum PlateField
     {
-        size, stiffness, shape, driverX, driverY, pickLX, pickLY, pickRX, pickRY, waterX, waterY, water, orbit, whoop, drift
+        size,
+        stiffness,
+        shape,
+        driverX,
+        driverY,
+        pickLX,
+        pickLY,
+        pickRX,
+        pickRY,
+        waterX,
+        waterY,
+        water,
+        orbit,
+        whoop,
+        drift
     };
 }
 
 EngineSettingsReader::EngineSettingsReader (juce::AudioProcessorValueTreeState& parameters)
 {
-    auto bind = [&parameters] (Source& source, const juce::String& id)
-    {
+    auto bind = [&parameters] (Source& source, const juce::String& id) {
         auto* parameter = parameters.getParameter (id);
         source.raw = parameters.getRawParameterValue (id);
         jassert (parameter != nullptr && source.raw != nullptr);

@@ -10,7 +10,7 @@ namespace quelvane
 struct MidiControllerState
 {
     float pitchBend = 0.0f; // -1 to 1
-    float modWheel = 0.0f;  // 0 to 1
+    float modWheel = 0.0f; // 0 to 1
 
     void handle (const std::uint8_t* data, int size) noexcept
     {

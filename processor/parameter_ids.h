@@ -28,8 +28,8 @@ namespace ids
     inline constexpr const char* bandDecay = "Decay";
     inline constexpr const char* bandLevel = "Level";
     inline constexpr const char* plateFields[15] = { "Size", "Stiffness", "Shape", "DriverX", "DriverY",
-                                                    "PickLX", "PickLY", "PickRX", "PickRY", "WaterX",
-                                                    "WaterY", "Water", "Orbit", "Whoop", "Drift" };
+                                                     "PickLX", "PickLY", "PickRX", "PickRY", "WaterX",
+                                                     "WaterY", "Water", "Orbit", "Whoop", "Drift" };
     inline constexpr const char* material = "Material";
     inline constexpr const char* mute = "Mute";
     inline constexpr const char* solo = "Solo";

@@ -13,20 +13,20 @@
 
 namespace
 {
-    const char* const usage =
-        "Usage: quelvane-contrast [window|gallery] [--theme ID|all] [--zoom F] [--failures-only]\n"
-        "Measures the contrast of every text drawn against what is really behind it, one line per text:\n"
-        "theme, text, ratio, threshold (4.5, or 3 for large text), PASS or FAIL, background and ink;\n"
-        "then the failures per theme.\n"
-        "  window   the plug-in window of a fresh processor (default)\n"
-        "  gallery  the UI kit's gallery\n"
-        "Exit status: 0 when the audit ran, 2 for a usage error.\n";
+const char* const usage =
+    "Usage: quelvane-contrast [window|gallery] [--theme ID|all] [--zoom F] [--failures-only]\n"
+    "Measures the contrast of every text drawn against what is really behind it, one line per text:\n"
+    "theme, text, ratio, threshold (4.5, or 3 for large text), PASS or FAIL, background and ink;\n"
+    "then the failures per theme.\n"
+    "  window   the plug-in window of a fresh processor (default)\n"
+    "  gallery  the UI kit's gallery\n"
+    "Exit status: 0 when the audit ran, 2 for a usage error.\n";
 
-    int usageError (const juce::String& message)
-    {
-        std::fprintf (stderr, "quelvane-contrast: %s\n%s", message.toRawUTF8(), usage);
-        return 2;
-    }
+int usageError (const juce::String& message)
+{
+    std::fprintf (stderr, "quelvane-contrast: %s\n%s", message.toRawUTF8(), usage);
+    return 2;
+}
 } // namespace
 
 int main (int argc, char* argv[])

@@ -13,11 +13,20 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
 
     // The processor's parameters are shared by the three knobs of one parameter, so each state is a
     // parameter of its own: low, middle and high.
-    struct KnobShown { const char* id; const char* caption; float normalised; bool compact; };
+    struct KnobShown
+    {
+        const char* id;
+        const char* caption;
+        float normalised;
+        bool compact;
+    };
     const KnobShown shown[] {
-        { "decay", "Decay", 0.0f, false },         { "mix", "Mix", 0.5f, false },
-        { "predelay", "Pre-Delay", 1.0f, false },  { "band1Size", "Size", 0.0f, true },
-        { "band1Water", "Water", 0.5f, true },     { "band1Level", "Level x", 1.0f, true },
+        { "decay", "Decay", 0.0f, false },
+        { "mix", "Mix", 0.5f, false },
+        { "predelay", "Pre-Delay", 1.0f, false },
+        { "band1Size", "Size", 0.0f, true },
+        { "band1Water", "Water", 0.5f, true },
+        { "band1Level", "Level x", 1.0f, true },
     };
     int x = 12;
     for (const auto& k : shown)
@@ -46,8 +55,7 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
         dividers.push_back (std::move (divider));
     }
     // The second one hovered, the third in the middle of a drag a third of an octave up.
-    const auto event = [] (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt)
-    {
+    const auto event = [] (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt) {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), downAt, juce::Time(), 1, true);
     };
@@ -82,8 +90,7 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
 
 ControlsGallery::~ControlsGallery()
 {
-    dividers[2]->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), { 60.0f, 11.0f }, {}, 0.0f, 0.0f, 0.0f,
-                            0.0f, 0.0f, dividers[2].get(), dividers[2].get(), juce::Time(), { 36.0f, 11.0f }, juce::Time(), 1, true });
+    dividers[2]->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), { 60.0f, 11.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, dividers[2].get(), dividers[2].get(), juce::Time(), { 36.0f, 11.0f }, juce::Time(), 1, true });
     setLookAndFeel (nullptr);
 }
 

@@ -53,8 +53,7 @@ DisplayGallery::DisplayGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneP
         for (const char* name : { "IN", "OUT" })
         {
             const float* pair = levels.data() + 2 * row;
-            const auto source = [pair] (float& rms, float& peak)
-            { rms = pair[0]; peak = pair[1]; };
+            const auto source = [pair] (float& rms, float& peak) { rms = pair[0]; peak = pair[1]; };
             auto meter = std::make_unique<LevelMeter> (name, juce::String(), source);
             for (int tick = 0; tick < 120; ++tick)
                 meter->timerCallback();

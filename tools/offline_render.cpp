@@ -300,8 +300,7 @@ namespace
             const auto riffBytes = 4 + 8 + fmtBytes + factChunkBytes + 8 + dataBytes + (dataBytes & 1);
             // Past 4 GiB the sizes move to a ds64 chunk (RF64), as the framework's reader expects.
             const bool rf64 = riffBytes > 0xffffffffLL;
-            auto size32 = [rf64] (juce::int64 size)
-            { return rf64 ? -1 : static_cast<int> (static_cast<juce::uint32> (size)); };
+            auto size32 = [rf64] (juce::int64 size) { return rf64 ? -1 : static_cast<int> (static_cast<juce::uint32> (size)); };
 
             juce::MemoryOutputStream out;
             out.write (rf64 ? "RF64" : "RIFF", 4);
@@ -482,8 +481,7 @@ namespace
         if (sameFile (options.stateOut, options.output))
             throw usageError ("--save-state and the output are the same file (" + options.output.getFullPathName() + ")");
 
-        auto checkWritable = [] (const juce::File& file, const juce::String& what)
-        {
+        auto checkWritable = [] (const juce::File& file, const juce::String& what) {
             if (file.isDirectory())
                 throw Failure { "cannot write " + what + ": " + file.getFullPathName() + " is a folder" };
             if (! file.getParentDirectory().isDirectory())
@@ -496,8 +494,7 @@ namespace
 
     void checkPresetNames (const vexo_ui::PresetStore& presets, const Options& options)
     {
-        auto checkName = [] (const juce::String& name)
-        {
+        auto checkName = [] (const juce::String& name) {
             if (vexo_ui::PresetStore::sanitizeName (name).isEmpty())
                 throw usageError ("\"" + name + "\" is not a valid preset name");
         };
@@ -575,8 +572,7 @@ namespace
                 if (message.isPitchWheel() || (message.isController() && message.getControllerNumber() == 1))
                     events.push_back ({ static_cast<juce::int64> (std::llround (message.getTimeStamp() * sampleRate)), message });
             }
-        std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b)
-                          { return a.sample < b.sample; });
+        std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
         return events;
     }
 
@@ -647,8 +643,7 @@ namespace
         std::vector<std::pair<juce::int64, ResolvedSetting>> automation;
         for (const auto& [seconds, setting] : automationTimes)
             automation.push_back ({ static_cast<juce::int64> (std::llround (seconds * sampleRate)), setting });
-        std::stable_sort (automation.begin(), automation.end(), [] (const auto& a, const auto& b)
-                          { return a.first < b.first; });
+        std::stable_sort (automation.begin(), automation.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         if (options.stateOut != juce::File())
         {

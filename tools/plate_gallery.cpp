@@ -73,27 +73,24 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
     const char* const bands[] { "BAND LOW", "BAND LO-MID", "BAND HI-MID", "BAND HIGH" };
     for (int b = 0; b < 4; ++b)
         shown.push_back ({ bands[b], b, [] {} });
-    shown.push_back ({ "MID-SLOSH", 0, [&processor]
-                       {
-                           setBand (processor, 0, "Material", 3.0f);
-                           setBand (processor, 0, "Water", 0.8f);
-                           setBand (processor, 0, "WaterX", 0.35f);
-                           setBand (processor, 0, "WaterY", 0.45f);
-                       } });
-    shown.push_back ({ "MID-ORBIT", 0, [&processor, this]
-                       {
-                           setBand (processor, 0, "Material", 2.0f);
-                           setBand (processor, 0, "Orbit", 0.8f);
-                           view->setOrbitSource ([] { return 0.9f; });
-                       } });
+    shown.push_back ({ "MID-SLOSH", 0, [&processor] {
+                          setBand (processor, 0, "Material", 3.0f);
+                          setBand (processor, 0, "Water", 0.8f);
+                          setBand (processor, 0, "WaterX", 0.35f);
+                          setBand (processor, 0, "WaterY", 0.45f);
+                      } });
+    shown.push_back ({ "MID-ORBIT", 0, [&processor, this] {
+                          setBand (processor, 0, "Material", 2.0f);
+                          setBand (processor, 0, "Orbit", 0.8f);
+                          view->setOrbitSource ([] { return 0.9f; });
+                      } });
     shown.push_back ({ "DRAGGING THE DRIVER", 0, [] {} });
-    shown.push_back ({ "LONG DECAY, SHORT PLATE", 0, [&processor]
-                       {
-                           set (processor, "decay", 12.0f);
-                           setBand (processor, 0, "Decay", 4.0f);
-                           setBand (processor, 0, "Material", 1.0f);
-                           setBand (processor, 0, "Shape", 1.2f);
-                       } });
+    shown.push_back ({ "LONG DECAY, SHORT PLATE", 0, [&processor] {
+                          set (processor, "decay", 12.0f);
+                          setBand (processor, 0, "Decay", 4.0f);
+                          setBand (processor, 0, "Material", 1.0f);
+                          setBand (processor, 0, "Shape", 1.2f);
+                      } });
 
     const auto background = theme.background;
     for (size_t i = 0; i < shown.size(); ++i)
@@ -103,14 +100,12 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
         view->setBand (shown[i].band);
 
         const bool dragging = std::string (shown[i].caption) == "DRAGGING THE DRIVER";
-        const auto driver = [this]
-        {
+        const auto driver = [this] {
             const auto p = view->handlePosition (PlateHandle::Driver);
             const auto c = plate::handleCentre (view->plateBounds(), p.x, p.y);
             return juce::Point<float> (c.x, c.y);
         };
-        const auto event = [this] (juce::Point<float> at)
-        {
+        const auto event = [this] (juce::Point<float> at) {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), juce::Time(), at, juce::Time(), 1, false);
         };
@@ -132,8 +127,7 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
 
         const int column = static_cast<int> (i % 4);
         const int row = static_cast<int> (i / 4);
-        frames.push_back ({ shown[i].caption, { 14 + column * (frameWidth + 10), 36 + row * (frameHeight + 24), frameWidth, frameHeight },
-                            std::move (image) });
+        frames.push_back ({ shown[i].caption, { 14 + column * (frameWidth + 10), 36 + row * (frameHeight + 24), frameWidth, frameHeight }, std::move (image) });
     }
 
     // The live parts: four differing plates, the first focused and linked, the last switched off.

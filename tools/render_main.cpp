@@ -38,8 +38,7 @@ int main (int argc, char* argv[])
 
     const bool terminal = isatty (fileno (stderr)) != 0;
     int lastPercent = -1;
-    auto progress = [&] (double fraction)
-    {
+    auto progress = [&] (double fraction) {
         const int percent = static_cast<int> (fraction * 100.0);
         if (! terminal || percent == lastPercent)
             return;

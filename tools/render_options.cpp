@@ -45,8 +45,7 @@ namespace
     bool isDecimalNumber (const juce::String& text)
     {
         auto p = text.getCharPointer();
-        auto skipDigits = [&p]
-        {
+        auto skipDigits = [&p] {
             int count = 0;
             for (; p.isDigit(); ++p)
                 ++count;
@@ -149,16 +148,14 @@ ParseResult parseOptions (const juce::StringArray& args)
         { "--state", &options.stateIn }, { "--save-state", &options.stateOut }, { "--presets-dir", &options.presetsDir }, { "--sidechain", &options.sidechain }, { "--midi", &options.midi }
     };
     const juce::StringArray valueOptions { "--block", "--tail", "--bits", "--param", "--automate", "--program", "--preset", "--save-preset" };
-    auto noSuchFolder = [] (const juce::String& typed)
-    {
+    auto noSuchFolder = [] (const juce::String& typed) {
         return ParseResult { std::nullopt, "a folder on the way to \"" + typed + "\" does not exist", exitStatus::failed };
     };
 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        auto needValue = [&] (juce::String& out) -> bool
-        {
+        auto needValue = [&] (juce::String& out) -> bool {
             if (i + 1 >= args.size())
                 return false;
             out = args[++i];

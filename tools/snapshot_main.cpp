@@ -19,53 +19,53 @@
 
 namespace
 {
-    const char* const usage =
-        "Usage: quelvane-snapshot [SUBJECT...] [--theme ID|all] [--zoom F] [--out DIR]\n"
-        "                         [--program N] [--state FILE] [--focus BAND]\n"
-        "Draws parts of the window headless, one PNG per subject and theme: DIR/SUBJECT-THEME.png.\n"
-        "Subjects (default: all of them):\n"
-        "  window    the whole plug-in window of a fresh processor, at the zoom\n"
-        "  gallery   the UI kit: every knob style, toggles, a combo box, a pop-up menu, the six fonts\n"
-        "  controls  knobs at their ends and middle, crossover dividers idle, hovered and dragged,\n"
-        "            the plate-count selector\n"
-        "  plates    the plate view in every metal, stiff and limp, each band, mid-slosh and mid-orbit;\n"
-        "            the thumbnails focused, sounding and off\n"
-        "  displays  level meters at -60, -12 and 0 dBFS, the limiter lamp off and lit, the spectrum of a\n"
-        "            known signal, the sidechain panel enabled and disabled\n"
-        "  --theme ID|all  a theme id (default: all eight)\n"
-        "  --zoom F        scale, 0.5 to 4 (default 1)\n"
-        "  --out DIR       folder for the PNG files (default: the current folder)\n"
-        "  --program N     the window shows factory program N (0-22) first\n"
-        "  --state FILE    the window shows a state saved by a host (binary, or the XML inside it)\n"
-        "  --focus BAND    the window focuses band 0-3 (Low to High)\n"
-        "Exit status: 0 when every file was written, 1 when one could not be, 2 for a usage error.\n";
+const char* const usage =
+    "Usage: quelvane-snapshot [SUBJECT...] [--theme ID|all] [--zoom F] [--out DIR]\n"
+    "                         [--program N] [--state FILE] [--focus BAND]\n"
+    "Draws parts of the window headless, one PNG per subject and theme: DIR/SUBJECT-THEME.png.\n"
+    "Subjects (default: all of them):\n"
+    "  window    the whole plug-in window of a fresh processor, at the zoom\n"
+    "  gallery   the UI kit: every knob style, toggles, a combo box, a pop-up menu, the six fonts\n"
+    "  controls  knobs at their ends and middle, crossover dividers idle, hovered and dragged,\n"
+    "            the plate-count selector\n"
+    "  plates    the plate view in every metal, stiff and limp, each band, mid-slosh and mid-orbit;\n"
+    "            the thumbnails focused, sounding and off\n"
+    "  displays  level meters at -60, -12 and 0 dBFS, the limiter lamp off and lit, the spectrum of a\n"
+    "            known signal, the sidechain panel enabled and disabled\n"
+    "  --theme ID|all  a theme id (default: all eight)\n"
+    "  --zoom F        scale, 0.5 to 4 (default 1)\n"
+    "  --out DIR       folder for the PNG files (default: the current folder)\n"
+    "  --program N     the window shows factory program N (0-22) first\n"
+    "  --state FILE    the window shows a state saved by a host (binary, or the XML inside it)\n"
+    "  --focus BAND    the window focuses band 0-3 (Low to High)\n"
+    "Exit status: 0 when every file was written, 1 when one could not be, 2 for a usage error.\n";
 
-    int usageError (const juce::String& message)
-    {
-        std::fprintf (stderr, "quelvane-snapshot: %s\n%s", message.toRawUTF8(), usage);
-        return 2;
-    }
+int usageError (const juce::String& message)
+{
+    std::fprintf (stderr, "quelvane-snapshot: %s\n%s", message.toRawUTF8(), usage);
+    return 2;
+}
 
-    struct Subject
-    {
-        const char* name;
-        std::function<std::unique_ptr<juce::Component> (const vexo_ui::ThemeDescriptor&, quelvane::QuelvaneProcessor&)> make;
-        int width, height;
-    };
+struct Subject
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::Component> (const vexo_ui::ThemeDescriptor&, quelvane::QuelvaneProcessor&)> make;
+    int width, height;
+};
 
-    const Subject subjects[] {
-        { "gallery", [] (const auto& theme, auto&) { return std::make_unique<quelvane::tools::UiGallery> (theme); },
-          quelvane::tools::UiGallery::width, quelvane::tools::UiGallery::height },
-        { "controls",
-          [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::ControlsGallery> (theme, processor); },
-          quelvane::tools::ControlsGallery::width, quelvane::tools::ControlsGallery::height },
-        { "displays",
-          [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::DisplayGallery> (theme, processor); },
-          quelvane::tools::DisplayGallery::width, quelvane::tools::DisplayGallery::height },
-        { "plates",
-          [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::PlateGallery> (theme, processor); },
-          quelvane::tools::PlateGallery::width, quelvane::tools::PlateGallery::height },
-    };
+const Subject subjects[] {
+    { "gallery", [] (const auto& theme, auto&) { return std::make_unique<quelvane::tools::UiGallery> (theme); },
+      quelvane::tools::UiGallery::width, quelvane::tools::UiGallery::height },
+    { "controls",
+      [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::ControlsGallery> (theme, processor); },
+      quelvane::tools::ControlsGallery::width, quelvane::tools::ControlsGallery::height },
+    { "displays",
+      [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::DisplayGallery> (theme, processor); },
+      quelvane::tools::DisplayGallery::width, quelvane::tools::DisplayGallery::height },
+    { "plates",
+      [] (const auto& theme, auto& processor) { return std::make_unique<quelvane::tools::PlateGallery> (theme, processor); },
+      quelvane::tools::PlateGallery::width, quelvane::tools::PlateGallery::height },
+};
 } // namespace
 
 int main (int argc, char* argv[])

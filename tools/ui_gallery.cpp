@@ -21,7 +21,11 @@ public:
     {
         auto& lf = getLookAndFeel();
         lf.drawPopupMenuBackground (g, getWidth(), getHeight());
-        struct Item { const char* text; bool separator, active, highlighted, ticked, subMenu; };
+        struct Item
+        {
+            const char* text;
+            bool separator, active, highlighted, ticked, subMenu;
+        };
         const Item items[] {
             { "Save", false, true, false, false, false },
             { "Save As...", false, true, true, false, false },

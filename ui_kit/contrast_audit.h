@@ -16,19 +16,19 @@ namespace vexo_ui::contrast
 
 struct Options
 {
-    float scale = 1.0f;             // pixels per logical unit of the rendered snapshot
-    double normalThreshold = 4.5;   // ordinary text, links and buttons
-    double largeThreshold = 3.0;    // text of 24 units, or 18.66 bold, and up
-    bool includeDisabled = false;   // disabled widgets are exempt unless asked for
+    float scale = 1.0f; // pixels per logical unit of the rendered snapshot
+    double normalThreshold = 4.5; // ordinary text, links and buttons
+    double largeThreshold = 3.0; // text of 24 units, or 18.66 bold, and up
+    bool includeDisabled = false; // disabled widgets are exempt unless asked for
     std::function<bool (const juce::Component&)> skip; // true leaves a whole subtree out
 };
 
 struct Probe
 {
     juce::String description;
-    juce::Component* component = nullptr;   // not owned; null gives a finding at ratio 1
-    juce::Rectangle<int> textArea;          // in the component's coordinates; empty = all of it
-    juce::Rectangle<int> sampleArea;        // where the background is sampled; empty = textArea
+    juce::Component* component = nullptr; // not owned; null gives a finding at ratio 1
+    juce::Rectangle<int> textArea; // in the component's coordinates; empty = all of it
+    juce::Rectangle<int> sampleArea; // where the background is sampled; empty = textArea
     double threshold = 4.5;
 };
 
@@ -37,8 +37,8 @@ struct Finding
     juce::String description;
     double ratio = 1.0;
     double threshold = 0.0;
-    juce::Colour background;    // transparent black when nothing opaque lies behind
-    juce::Colour ink;           // the pixel that gave the ratio; transparent black when none
+    juce::Colour background; // transparent black when nothing opaque lies behind
+    juce::Colour ink; // the pixel that gave the ratio; transparent black when none
 };
 
 // Every visible widget under the root that shows text, in depth-first order, back to front.

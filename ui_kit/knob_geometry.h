@@ -10,9 +10,9 @@ namespace vexo_ui
 struct KnobGeometry
 {
     float cx = 0.0f, cy = 0.0f;
-    float size = 0.0f;   // side of the square the knob is centred in
+    float size = 0.0f; // side of the square the knob is centred in
     float radius = 0.0f; // R: the knob face, inside a ring of 0.14 * size
-    float angle = 0.0f;  // of the value
+    float angle = 0.0f; // of the value
 };
 
 inline KnobGeometry knobGeometry (int x, int y, int width, int height, float sliderPos, float startAngle,

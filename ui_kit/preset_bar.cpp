@@ -28,8 +28,7 @@ namespace
         window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
         window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-        const auto answered = [safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window), onConfirm] (int result)
-        {
+        const auto answered = [safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window), onConfirm] (int result) {
             if (result == 1 && safeWindow != nullptr)
                 onConfirm (safeWindow->getTextEditorContents ("name"));
         };
@@ -42,8 +41,7 @@ namespace
     void askOkCancel (juce::Component& owner, const juce::String& title, const juce::String& message,
                       const juce::String& confirmText, std::function<void()> onConfirm)
     {
-        const auto answered = [onConfirm] (int result)
-        {
+        const auto answered = [onConfirm] (int result) {
             if (result == 1)
                 onConfirm();
         };
@@ -88,12 +86,10 @@ PresetBar::PresetBar (PresetStore& storeToUse, Config configToUse)
 {
     combo.setTextWhenNothingSelected ("Presets");
     combo.setTooltip ("Load a factory or saved preset");
-    combo.onChange = [this]
-    { handleSelection(); };
+    combo.onChange = [this] { handleSelection(); };
 
     menuButton->setTooltip ("Save, rename or delete a preset");
-    menuButton->onClick = [this]
-    { showMenu(); };
+    menuButton->onClick = [this] { showMenu(); };
 
     addAndMakeVisible (combo);
     addAndMakeVisible (*menuButton);
@@ -202,8 +198,7 @@ void PresetBar::showMenu()
     menu.setLookAndFeel (&getLookAndFeel());
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
-                        [safeThis = SafePointer<PresetBar> (this)] (int result)
-                        {
+                        [safeThis = SafePointer<PresetBar> (this)] (int result) {
                             if (safeThis == nullptr)
                                 return;
                             switch (result)
@@ -230,8 +225,7 @@ void PresetBar::showMenu()
 void PresetBar::doSaveAs (const juce::String& initialName)
 {
     askForName (*this, "Save preset", "Name this preset:", initialName, "Save",
-                [safeThis = SafePointer<PresetBar> (this)] (const juce::String& typed)
-                {
+                [safeThis = SafePointer<PresetBar> (this)] (const juce::String& typed) {
                     if (safeThis == nullptr)
                         return;
                     const auto clean = PresetStore::sanitizeName (typed);
@@ -241,8 +235,7 @@ void PresetBar::doSaveAs (const juce::String& initialName)
                         return;
                     }
 
-                    const auto save = [safeThis, clean]
-                    {
+                    const auto save = [safeThis, clean] {
                         if (safeThis == nullptr)
                             return;
                         const auto result = safeThis->store.saveUserPreset (clean, true);
@@ -267,8 +260,7 @@ void PresetBar::doRename()
 
     const auto oldName = currentUserPreset;
     askForName (*this, "Rename preset", "New name for " + quoted (oldName) + ":", oldName, "Rename",
-                [safeThis = SafePointer<PresetBar> (this), oldName] (const juce::String& typed)
-                {
+                [safeThis = SafePointer<PresetBar> (this), oldName] (const juce::String& typed) {
                     if (safeThis == nullptr)
                         return;
                     const auto result = safeThis->store.renameUserPreset (oldName, typed);
@@ -291,8 +283,7 @@ void PresetBar::doDelete()
 
     const auto name = currentUserPreset;
     askOkCancel (*this, "Delete preset", "Delete the preset " + quoted (name) + "? This cannot be undone.", "Delete",
-                 [safeThis = SafePointer<PresetBar> (this), name]
-                 {
+                 [safeThis = SafePointer<PresetBar> (this), name] {
                      if (safeThis == nullptr)
                          return;
                      const auto result = safeThis->store.deleteUserPreset (name);

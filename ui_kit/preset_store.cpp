@@ -108,8 +108,7 @@ juce::StringArray PresetStore::listUserPresets() const
         names.add (file.getFileNameWithoutExtension());
 
     // Names differing only in case get a fixed order rather than the folder's.
-    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
-    {
+    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b) {
         const int byCase = a.compareIgnoreCase (b);
         return byCase != 0 ? byCase < 0 : a.compare (b) < 0;
     });

@@ -214,7 +214,7 @@ ThemeDescriptor vexoBronze()
 const std::vector<ThemeDescriptor>& builtInThemes()
 {
     static const std::vector<ThemeDescriptor> themes { vexoModern(), spaceAge66(), neonGrid86(), driftwood77(),
-                                                       nightwire(),  brasswork(),  vexoSteel(),  vexoBronze() };
+                                                       nightwire(), brasswork(), vexoSteel(), vexoBronze() };
     return themes;
 }
 

@@ -25,12 +25,12 @@ struct ThemeDescriptor
 
     juce::Colour background;
     juce::Colour header;
-    juce::Colour surface;           // controls and panels
+    juce::Colour surface; // controls and panels
     juce::Colour outline;
-    juce::Colour text;              // text on surfaces
+    juce::Colour text; // text on surfaces
     juce::Colour textDim;
     juce::Colour textStrong;
-    juce::Colour backgroundText;    // text straight on the background
+    juce::Colour backgroundText; // text straight on the background
     juce::Colour backgroundTextDim;
     juce::Colour accent;
     juce::Colour accentAlt;

@@ -250,11 +250,20 @@ void VexoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const KnobGeometry k = knobGeometry (x, y, width, height, sliderPos, startAngle, endAngle);
     switch (current.knobStyle)
     {
-        case ThemeDescriptor::arc: drawArcStyle (g, current, k, startAngle, endAngle); break;
-        case ThemeDescriptor::cream: drawCreamStyle (g, current, k, startAngle); break;
-        case ThemeDescriptor::segmented: drawSegmentedStyle (g, current, k, startAngle, endAngle); break;
-        case ThemeDescriptor::brass: drawBrassStyle (g, current, k, startAngle, endAngle); break;
-        default: break;
+        case ThemeDescriptor::arc:
+            drawArcStyle (g, current, k, startAngle, endAngle);
+            break;
+        case ThemeDescriptor::cream:
+            drawCreamStyle (g, current, k, startAngle);
+            break;
+        case ThemeDescriptor::segmented:
+            drawSegmentedStyle (g, current, k, startAngle, endAngle);
+            break;
+        case ThemeDescriptor::brass:
+            drawBrassStyle (g, current, k, startAngle, endAngle);
+            break;
+        default:
+            break;
     }
 }
 

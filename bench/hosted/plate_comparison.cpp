@@ -158,8 +158,7 @@ juce::AudioPluginInstance& prepared (int which, int block)
 // White noise at -6 dBFS peak, the same for both channels and both plug-ins (as the engine benchmark).
 const std::vector<float>& noise()
 {
-    static const std::vector<float> signal = []
-    {
+    static const std::vector<float> signal = [] {
         std::mt19937 random (1234);
         std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
         std::vector<float> out (static_cast<size_t> (rate) * 2);

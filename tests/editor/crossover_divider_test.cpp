@@ -12,10 +12,20 @@ using namespace quelvane::testing;
 TEST (FrequencyText, Format)
 {
     const std::pair<float, const char*> cases[] {
-        { 250.0f, "250 Hz" },       { 1000.0f, "1 kHz" },        { 1500.0f, "1.5 kHz" },  { 25.198421f, "25.2 Hz" },
-        { 15874.01f, "15.9 kHz" },  { 99.96f, "100 Hz" },        { 629.96f, "630 Hz" },   { 396.85f, "397 Hz" },
-        { 1200.0f, "1.2 kHz" },     { 1059.46f, "1.06 kHz" },    { 9.5f, "9.5 Hz" },      { 12.0f, "12 Hz" },
-        { 20000.0f, "20 kHz" },     { 1005.79f, "1.01 kHz" },
+        { 250.0f, "250 Hz" },
+        { 1000.0f, "1 kHz" },
+        { 1500.0f, "1.5 kHz" },
+        { 25.198421f, "25.2 Hz" },
+        { 15874.01f, "15.9 kHz" },
+        { 99.96f, "100 Hz" },
+        { 629.96f, "630 Hz" },
+        { 396.85f, "397 Hz" },
+        { 1200.0f, "1.2 kHz" },
+        { 1059.46f, "1.06 kHz" },
+        { 9.5f, "9.5 Hz" },
+        { 12.0f, "12 Hz" },
+        { 20000.0f, "20 kHz" },
+        { 1005.79f, "1.01 kHz" },
     };
     for (const auto& [hz, text] : cases)
         EXPECT_EQ (formatFrequency (hz), text) << hz;
@@ -24,8 +34,16 @@ TEST (FrequencyText, Format)
 TEST (FrequencyText, Parse)
 {
     const std::pair<const char*, double> accepted[] {
-        { "2k", 2000.0 }, { "2 kHz", 2000.0 }, { "2000", 2000.0 }, { "2000Hz", 2000.0 }, { " 2000 hz ", 2000.0 },
-        { "1.2k", 1200.0 }, { "50", 50.0 }, { "2 K H Z", 2000.0 }, { "\t440\t", 440.0 }, { "1e3", 1000.0 },
+        { "2k", 2000.0 },
+        { "2 kHz", 2000.0 },
+        { "2000", 2000.0 },
+        { "2000Hz", 2000.0 },
+        { " 2000 hz ", 2000.0 },
+        { "1.2k", 1200.0 },
+        { "50", 50.0 },
+        { "2 K H Z", 2000.0 },
+        { "\t440\t", 440.0 },
+        { "1e3", 1000.0 },
     };
     for (const auto& [text, hz] : accepted)
     {
@@ -52,38 +70,38 @@ TEST (CrossoverLimits, NeighboursAndTheBandEnds)
 
 namespace
 {
-    struct DividerFixture : ::testing::Test
+struct DividerFixture : ::testing::Test
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    std::unique_ptr<CrossoverDivider> dividers[3];
+
+    void SetUp() override
     {
-        QuelvaneProcessor processor;
-        ThemedHost host;
-        std::unique_ptr<CrossoverDivider> dividers[3];
-
-        void SetUp() override
+        setPlain (processor, "xover1", 250.0f);
+        setPlain (processor, "xover2", 1000.0f);
+        setPlain (processor, "xover3", 4000.0f);
+        const char* ids[] { "xover1", "xover2", "xover3" };
+        const char* titles[] { "Low to lo-mid boundary", "Lo-mid to hi-mid boundary", "Hi-mid to high boundary" };
+        const float shown[] { 250.0f, 1000.0f, 4000.0f };
+        for (int i = 0; i < 3; ++i)
         {
-            setPlain (processor, "xover1", 250.0f);
-            setPlain (processor, "xover2", 1000.0f);
-            setPlain (processor, "xover3", 4000.0f);
-            const char* ids[] { "xover1", "xover2", "xover3" };
-            const char* titles[] { "Low to lo-mid boundary", "Lo-mid to hi-mid boundary", "Hi-mid to high boundary" };
-            const float shown[] { 250.0f, 1000.0f, 4000.0f };
-            for (int i = 0; i < 3; ++i)
-            {
-                dividers[i] = std::make_unique<CrossoverDivider> (processor.parameters, ids[i], titles[i],
-                                                                  crossoverLimitFor (processor.parameters, i));
-                dividers[i]->shownFrequency = shown[i]; // as the editor's 100 ms update does
-                dividers[i]->valueLabel.setText (formatFrequency (shown[i]), juce::dontSendNotification);
-                host.hold (*dividers[i], { 222 + 242 * i, 0, 72, 22 });
-            }
+            dividers[i] = std::make_unique<CrossoverDivider> (processor.parameters, ids[i], titles[i],
+                                                              crossoverLimitFor (processor.parameters, i));
+            dividers[i]->shownFrequency = shown[i]; // as the editor's 100 ms update does
+            dividers[i]->valueLabel.setText (formatFrequency (shown[i]), juce::dontSendNotification);
+            host.hold (*dividers[i], { 222 + 242 * i, 0, 72, 22 });
         }
+    }
 
-        void drag (CrossoverDivider& d, float dx)
-        {
-            Mouse mouse { d };
-            mouse.down ({ 36.0f, 11.0f });
-            mouse.drag ({ 36.0f + dx, 11.0f });
-            mouse.up ({ 36.0f + dx, 11.0f });
-        }
-    };
+    void drag (CrossoverDivider& d, float dx)
+    {
+        Mouse mouse { d };
+        mouse.down ({ 36.0f, 11.0f });
+        mouse.drag ({ 36.0f + dx, 11.0f });
+        mouse.up ({ 36.0f + dx, 11.0f });
+    }
+};
 } // namespace
 
 TEST_F (DividerFixture, DragSeventyTwoUnitsAnOctaveWithinTheNeighbours)

@@ -9,9 +9,12 @@ using namespace quelvane::testing;
 TEST (Knob, ValueTextCarriesTimeAndFrequencyUnitsOnly)
 {
     QuelvaneProcessor processor;
-    struct Case { const char* id; const char* suffix; };
-    const Case cases[] { { "predelay", " ms" }, { "decay", " s" }, { "wetLoCut", " Hz" }, { "band2Level", "" },
-                         { "band1Decay", "" }, { "mix", "" } };
+    struct Case
+    {
+        const char* id;
+        const char* suffix;
+    };
+    const Case cases[] { { "predelay", " ms" }, { "decay", " s" }, { "wetLoCut", " Hz" }, { "band2Level", "" }, { "band1Decay", "" }, { "mix", "" } };
     for (const auto& c : cases)
     {
         Knob knob (processor.parameters, c.id, "Any", false);
@@ -35,7 +38,13 @@ TEST (Knob, ValueTextCarriesTimeAndFrequencyUnitsOnly)
 TEST (Knob, CaptionAndValueBoxSizes)
 {
     QuelvaneProcessor processor;
-    struct Case { bool compact; int height; int caption; int boxW, boxH; };
+    struct Case
+    {
+        bool compact;
+        int height;
+        int caption;
+        int boxW, boxH;
+    };
     for (const auto& c : { Case { true, 72, 13, 50, 16 }, Case { false, 80, 15, 58, 18 }, Case { false, 10, 10, 58, 18 } })
     {
         Knob knob (processor.parameters, "decay", "Decay x", c.compact);

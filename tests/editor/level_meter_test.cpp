@@ -118,8 +118,7 @@ TEST (MeterScale, PeakHoldsAboutASecondThenFallsAndANewPeakRestartsTheHold)
     ASSERT_EQ (b.heldPeak, 0.5f);
 
     // A whole hold of 1.0 less 0.0333333 per tick still has a sliver left after 30 ticks.
-    const auto holdsFor = [&b] (float peak, float below)
-    {
+    const auto holdsFor = [&b] (float peak, float below) {
         int held = 0;
         while (b.heldPeak == peak && held < 100)
         {
@@ -146,8 +145,7 @@ TEST (MeterScale, PeakHoldsAboutASecondThenFallsAndANewPeakRestartsTheHold)
 TEST (LevelMeter, NamesItselfAndPollsItsSource)
 {
     float rms = 0.25f, peak = 0.5f;
-    LevelMeter meter ("IN", "Input help", [&] (float& r, float& p)
-                      { r = rms; p = peak; });
+    LevelMeter meter ("IN", "Input help", [&] (float& r, float& p) { r = rms; p = peak; });
     EXPECT_EQ (meter.getTitle(), "IN level meter");
     EXPECT_EQ (meter.getDescription(), "Input help");
     EXPECT_EQ (meter.getTooltip(), "Input help");
@@ -176,8 +174,7 @@ protected:
     juce::Colour track() const { return theme().background.darker (0.35f); }
 
     float rms = 0.0f, peak = 0.0f;
-    LevelMeter meter { "OUT", "help", [this] (float& r, float& p)
-                       { r = rms; p = peak; } };
+    LevelMeter meter { "OUT", "help", [this] (float& r, float& p) { r = rms; p = peak; } };
     ThemedHost host;
 
     void SetUp() override { host.hold (meter, { 0, 0, 100, 24 }); }

@@ -12,37 +12,37 @@ using namespace quelvane::testing;
 
 namespace
 {
-    // The per-user settings file and presets live under a home of the test's own (the framework
-    // finds the user's folders from HOME).
-    struct EditorFixture : ::testing::Test
+// The per-user settings file and presets live under a home of the test's own (the framework
+// finds the user's folders from HOME).
+struct EditorFixture : ::testing::Test
+{
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-home", {});
+    std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    std::unique_ptr<QuelvaneProcessor> processor;
+
+    void SetUp() override
     {
-        juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-home", {});
-        std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-        std::unique_ptr<QuelvaneProcessor> processor;
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        processor = std::make_unique<QuelvaneProcessor>();
+    }
+    void TearDown() override
+    {
+        processor.reset();
+        setenv ("HOME", realHome.c_str(), 1);
+        home.deleteRecursively();
+    }
 
-        void SetUp() override
-        {
-            home.createDirectory();
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            processor = std::make_unique<QuelvaneProcessor>();
-        }
-        void TearDown() override
-        {
-            processor.reset();
-            setenv ("HOME", realHome.c_str(), 1);
-            home.deleteRecursively();
-        }
+    std::unique_ptr<PlateEditor> open() { return std::make_unique<PlateEditor> (*processor); }
 
-        std::unique_ptr<PlateEditor> open() { return std::make_unique<PlateEditor> (*processor); }
+    juce::PropertiesFile settings() { return juce::PropertiesFile (uiSettingsOptions ("Quelvane")); }
 
-        juce::PropertiesFile settings() { return juce::PropertiesFile (uiSettingsOptions ("Quelvane")); }
-
-        juce::var stateProperty (const char* name)
-        {
-            const juce::ScopedLock lock (processor->stateLock);
-            return processor->parameters.state.getProperty (name);
-        }
-    };
+    juce::var stateProperty (const char* name)
+    {
+        const juce::ScopedLock lock (processor->stateLock);
+        return processor->parameters.state.getProperty (name);
+    }
+};
 } // namespace
 
 TEST_F (EditorFixture, OpensAtTheRestoredZoom)
@@ -67,9 +67,11 @@ TEST_F (EditorFixture, OpensAtTheRestoredZoom)
 
 TEST (EditorLayout, ZoomRestoreAndSizes)
 {
-    struct Case { double state, settings, zoom; };
-    const Case cases[] { { 0.0, 0.0, 1.0 }, { 0.0, 1.5, 1.5 }, { 0.5, 1.5, 0.7 }, { 3.0, 0.0, 2.0 }, { -1.0, -2.0, 1.0 },
-                         { std::nan (""), 1.25, 1.25 }, { 1.1, 1.5, 1.1 } };
+    struct Case
+    {
+        double state, settings, zoom;
+    };
+    const Case cases[] { { 0.0, 0.0, 1.0 }, { 0.0, 1.5, 1.5 }, { 0.5, 1.5, 0.7 }, { 3.0, 0.0, 2.0 }, { -1.0, -2.0, 1.0 }, { std::nan (""), 1.25, 1.25 }, { 1.1, 1.5, 1.1 } };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (layout::restoredZoom (c.state, c.settings), c.zoom) << c.state << " " << c.settings;
     EXPECT_EQ (layout::sizeForZoom (1.25).w, 1250);
@@ -182,8 +184,7 @@ TEST_F (EditorFixture, HostProgramChangeReachesThePresetBarUnlessAUserPresetShow
     auto editor = open();
     processor->setCurrentProgram (7); // "Water Bowl", from the host
     editor->runTimerOnce();
-    const auto shownName = [&]
-    {
+    const auto shownName = [&] {
         for (auto* child : editor->presets().getChildren())
             if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
                 return combo->getText();
@@ -287,9 +288,9 @@ TEST_F (EditorFixture, LinkBarJoinsTheActiveThumbnailsOnly)
     const auto image = renderComponent (*editor, juce::Colours::black);
     const auto& t = editor->theme();
     const auto bar = t.surface.overlaidWith (t.accent.withAlpha (static_cast<juce::uint8> (0xa6)));
-    EXPECT_LE (channelDistance (image.getPixelAt (400, 73), bar), 2);        // between plates 1 and 3
-    EXPECT_GT (channelDistance (image.getPixelAt (700, 73), bar), 20);       // past plate 3's centre
-    EXPECT_LE (channelDistance (image.getPixelAt (621, 72), bar), 2);        // plate 3's stub
+    EXPECT_LE (channelDistance (image.getPixelAt (400, 73), bar), 2); // between plates 1 and 3
+    EXPECT_GT (channelDistance (image.getPixelAt (700, 73), bar), 20); // past plate 3's centre
+    EXPECT_LE (channelDistance (image.getPixelAt (621, 72), bar), 2); // plate 3's stub
 }
 
 TEST_F (EditorFixture, StateKeepsZoomAndSkinThroughAFreshInstance)

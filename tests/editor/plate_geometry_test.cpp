@@ -10,22 +10,22 @@ using namespace quelvane::plate;
 
 namespace
 {
-    void expectRect (Rect actual, Rect expected, const std::string& what)
-    {
-        EXPECT_NEAR (actual.x, expected.x, 0.01f) << what;
-        EXPECT_NEAR (actual.y, expected.y, 0.01f) << what;
-        EXPECT_NEAR (actual.w, expected.w, 0.01f) << what;
-        EXPECT_NEAR (actual.h, expected.h, 0.01f) << what;
-    }
+void expectRect (Rect actual, Rect expected, const std::string& what)
+{
+    EXPECT_NEAR (actual.x, expected.x, 0.01f) << what;
+    EXPECT_NEAR (actual.y, expected.y, 0.01f) << what;
+    EXPECT_NEAR (actual.w, expected.w, 0.01f) << what;
+    EXPECT_NEAR (actual.h, expected.h, 0.01f) << what;
+}
 
-    // Largest distance of an outline point outside the straight edges of its area.
-    float largestBulge (const std::vector<Point>& points, Rect area)
-    {
-        float bulge = 0.0f;
-        for (const auto& p : points)
-            bulge = std::max ({ bulge, area.x - p.x, p.x - area.right(), area.y - p.y, p.y - area.bottom() });
-        return bulge;
-    }
+// Largest distance of an outline point outside the straight edges of its area.
+float largestBulge (const std::vector<Point>& points, Rect area)
+{
+    float bulge = 0.0f;
+    for (const auto& p : points)
+        bulge = std::max ({ bulge, area.x - p.x, p.x - area.right(), area.y - p.y, p.y - area.bottom() });
+    return bulge;
+}
 } // namespace
 
 TEST (PlateGeometry, ViewPlateScalesFitsAndCentres)
@@ -36,12 +36,12 @@ TEST (PlateGeometry, ViewPlateScalesFitsAndCentres)
         Rect expected;
     };
     const Case cases[] {
-        { 556.0f, 224.0f, 0.5f, 2.0f, { 112.0f, 29.0f, 332.0f, 166.0f } },      // height-bound
+        { 556.0f, 224.0f, 0.5f, 2.0f, { 112.0f, 29.0f, 332.0f, 166.0f } }, // height-bound
         { 556.0f, 224.0f, 1.0f, 1.0f, { 178.0f, 12.0f, 200.0f, 200.0f } },
-        { 556.0f, 224.0f, 1.0f, 3.0f, { 12.0f, 23.333f, 532.0f, 177.333f } },   // width-bound
-        { 556.0f, 224.0f, -1.0f, 2.0f, { 146.0f, 46.0f, 264.0f, 132.0f } },     // size below 0: factor 0.66
+        { 556.0f, 224.0f, 1.0f, 3.0f, { 12.0f, 23.333f, 532.0f, 177.333f } }, // width-bound
+        { 556.0f, 224.0f, -1.0f, 2.0f, { 146.0f, 46.0f, 264.0f, 132.0f } }, // size below 0: factor 0.66
         { 556.0f, 224.0f, 0.5f, 9.0f, { 57.22f, 38.407f, 441.56f, 147.187f } }, // shape clamped to 3
-        { 556.0f, 224.0f, 1.0f, 0.5f, { 178.0f, 12.0f, 200.0f, 200.0f } },      // shape clamped to 1
+        { 556.0f, 224.0f, 1.0f, 0.5f, { 178.0f, 12.0f, 200.0f, 200.0f } }, // shape clamped to 1
     };
     for (const auto& c : cases)
         expectRect (viewPlate (c.width, c.height, c.size, c.shape), c.expected,
@@ -175,8 +175,7 @@ TEST (PlateGeometry, GlowAndTrimBars)
     EXPECT_NEAR (decayGlow (3.0f, 1.0f, 1.0f), std::log (4.0f) / 4.470495f, 1e-5f);
     EXPECT_EQ (decayGlow (-1.0f, 1.0f, 1.0f), 0.0f);
 
-    const std::pair<float, float> decays[] { { 0.2f, 0.0f }, { 0.25f, 0.0f }, { 1.0f, 0.5f }, { 2.0f, 0.75f },
-                                             { 4.0f, 1.0f }, { 9.0f, 1.0f },  { NAN, 0.0f } };
+    const std::pair<float, float> decays[] { { 0.2f, 0.0f }, { 0.25f, 0.0f }, { 1.0f, 0.5f }, { 2.0f, 0.75f }, { 4.0f, 1.0f }, { 9.0f, 1.0f }, { NAN, 0.0f } };
     for (const auto& [d, fraction] : decays)
         EXPECT_NEAR (decayBarFraction (d), fraction, 1e-6f) << d;
     const std::pair<float, float> levels[] { { 0.0f, 0.0f }, { 1.0f, 0.5f }, { 2.0f, 1.0f }, { 3.0f, 1.0f }, { -1.0f, 0.0f } };

@@ -9,50 +9,50 @@ using namespace quelvane::testing;
 
 namespace
 {
-    // The editor's row of four 234 x 100 cards.
-    struct PlateThumbnailFixture : ::testing::Test
+// The editor's row of four 234 x 100 cards.
+struct PlateThumbnailFixture : ::testing::Test
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    std::unique_ptr<PlateThumbnail> cards[4];
+    int clicks[4] {};
+
+    void SetUp() override
     {
-        QuelvaneProcessor processor;
-        ThemedHost host;
-        std::unique_ptr<PlateThumbnail> cards[4];
-        int clicks[4] {};
-
-        void SetUp() override
+        for (int b = 0; b < 4; ++b)
         {
-            for (int b = 0; b < 4; ++b)
-            {
-                cards[b] = std::make_unique<PlateThumbnail> (processor.parameters, b);
-                cards[b]->onClick = [this, b] { ++clicks[b]; };
-                host.hold (*cards[b], { b * 245, 0, 234, 100 });
-                cards[b]->refreshColours(); // as the editor does once the tree has its look
-            }
+            cards[b] = std::make_unique<PlateThumbnail> (processor.parameters, b);
+            cards[b]->onClick = [this, b] { ++clicks[b]; };
+            host.hold (*cards[b], { b * 245, 0, 234, 100 });
+            cards[b]->refreshColours(); // as the editor does once the tree has its look
         }
+    }
 
-        const vexo_ui::ThemeDescriptor& theme() const { return host.look.theme(); }
+    const vexo_ui::ThemeDescriptor& theme() const { return host.look.theme(); }
 
-        juce::Image renderCard (int band) { return renderComponent (*cards[band], theme().background); }
+    juce::Image renderCard (int band) { return renderComponent (*cards[band], theme().background); }
 
-        // The miniature alone on the card's surface, its patina at an opacity.
-        juce::Image renderMiniature (int band, float textureOpacity)
-        {
-            juce::Image image (juce::Image::ARGB, 234, 100, true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            g.fillAll (theme().background);
-            g.setColour (theme().surface);
-            g.fillRoundedRectangle (0.0f, 0.0f, 234.0f, 100.0f, 5.0f);
-            cards[band]->paintMiniature (g, textureOpacity);
-            return image;
-        }
+    // The miniature alone on the card's surface, its patina at an opacity.
+    juce::Image renderMiniature (int band, float textureOpacity)
+    {
+        juce::Image image (juce::Image::ARGB, 234, 100, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (theme().background);
+        g.setColour (theme().surface);
+        g.fillRoundedRectangle (0.0f, 0.0f, 234.0f, 100.0f, 5.0f);
+        cards[band]->paintMiniature (g, textureOpacity);
+        return image;
+    }
 
-        // Columns of a trim bar's track (x 33-126 at y) in the band colour, the centre tick excepted.
-        int filledColumns (const juce::Image& image, int y, int band) const
-        {
-            int n = 0;
-            for (int x = 33; x < 126; ++x)
-                n += x != 80 && channelDistance (image.getPixelAt (x, y), theme().bandColours[static_cast<size_t> (band)]) <= 8 ? 1 : 0;
-            return n;
-        }
-    };
+    // Columns of a trim bar's track (x 33-126 at y) in the band colour, the centre tick excepted.
+    int filledColumns (const juce::Image& image, int y, int band) const
+    {
+        int n = 0;
+        for (int x = 33; x < 126; ++x)
+            n += x != 80 && channelDistance (image.getPixelAt (x, y), theme().bandColours[static_cast<size_t> (band)]) <= 8 ? 1 : 0;
+        return n;
+    }
+};
 } // namespace
 
 TEST_F (PlateThumbnailFixture, TrimBarsFillFromTheirFloors)
@@ -66,11 +66,11 @@ TEST_F (PlateThumbnailFixture, TrimBarsFillFromTheirFloors)
     };
     // The track is 93 px long with rounded ends; the tick at its centre (x 80) is not counted.
     const Case cases[] {
-        { "band1Decay", 0.2f, 81, 0 },  // clamped to the 0.25 floor: empty
+        { "band1Decay", 0.2f, 81, 0 }, // clamped to the 0.25 floor: empty
         { "band1Decay", 1.0f, 81, 46 }, // half
         { "band1Decay", 4.0f, 81, 91 }, // full
         { "band1Level", 2.0f, 91, 91 }, // full
-        { "band1Level", 0.0f, 91, 0 },  // only the tick
+        { "band1Level", 0.0f, 91, 0 }, // only the tick
     };
     for (const auto& c : cases)
     {
@@ -237,8 +237,7 @@ TEST_F (PlateThumbnailFixture, AccessibilityTexts)
         juce::Component* component;
         juce::String title, description;
     };
-    const auto check = [] (const Expected& e)
-    {
+    const auto check = [] (const Expected& e) {
         auto* handler = e.component->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr) << e.title;
         EXPECT_EQ (handler->getTitle(), e.title);

@@ -11,40 +11,40 @@ using namespace quelvane::testing;
 
 namespace
 {
-    const char* const positionFields[] { "DriverX", "DriverY", "PickLX", "PickLY", "PickRX", "PickRY", "WaterX", "WaterY" };
+const char* const positionFields[] { "DriverX", "DriverY", "PickLX", "PickLY", "PickRX", "PickRY", "WaterX", "WaterY" };
 
-    juce::String bandId (int band, const char* field)
+juce::String bandId (int band, const char* field)
+{
+    return "band" + juce::String (band + 1) + field;
+}
+
+// The editor's view, 556 x 224, with every plate at Size 1 and Shape 2: a 400 x 200 plate at (78, 12),
+// so plate positions map to whole pixels.
+struct PlateViewFixture : ::testing::Test
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    std::unique_ptr<PlateView> view;
+
+    void SetUp() override
     {
-        return "band" + juce::String (band + 1) + field;
+        for (int b = 0; b < 4; ++b)
+            setPlain (processor, bandId (b, "Size"), 1.0f);
+        view = std::make_unique<PlateView> (processor.parameters);
+        host.hold (*view, { 0, 0, 556, 224 });
     }
 
-    // The editor's view, 556 x 224, with every plate at Size 1 and Shape 2: a 400 x 200 plate at (78, 12),
-    // so plate positions map to whole pixels.
-    struct PlateViewFixture : ::testing::Test
+    juce::Point<float> centreOf (PlateHandle handle) const
     {
-        QuelvaneProcessor processor;
-        ThemedHost host;
-        std::unique_ptr<PlateView> view;
+        const auto p = view->handlePosition (handle);
+        const auto c = plate::handleCentre (view->plateBounds(), p.x, p.y);
+        return { c.x, c.y };
+    }
 
-        void SetUp() override
-        {
-            for (int b = 0; b < 4; ++b)
-                setPlain (processor, bandId (b, "Size"), 1.0f);
-            view = std::make_unique<PlateView> (processor.parameters);
-            host.hold (*view, { 0, 0, 556, 224 });
-        }
+    static juce::Point<float> at (float x, float y) { return { 78.0f + 400.0f * x, 12.0f + 200.0f * y }; }
 
-        juce::Point<float> centreOf (PlateHandle handle) const
-        {
-            const auto p = view->handlePosition (handle);
-            const auto c = plate::handleCentre (view->plateBounds(), p.x, p.y);
-            return { c.x, c.y };
-        }
-
-        static juce::Point<float> at (float x, float y) { return { 78.0f + 400.0f * x, 12.0f + 200.0f * y }; }
-
-        juce::Image render() { return renderComponent (host, host.look.theme().background); }
-    };
+    juce::Image render() { return renderComponent (host, host.look.theme().background); }
+};
 } // namespace
 
 TEST_F (PlateViewFixture, PlateSitsWhereTheGeometrySays)
@@ -244,8 +244,7 @@ TEST_F (PlateViewFixture, SloshLineRunsFromThePoolToItsPartner)
         setPlain (processor, "band1Water", 1.0f);
         const auto wet = render();
         // Row 111 lies inside the 3.2 px line along the pool's row (y = 112).
-        const auto lineAt = [&] (float x)
-        {
+        const auto lineAt = [&] (float x) {
             const int px = juce::roundToInt (78.0f + 400.0f * x);
             return channelDistance (wet.getPixelAt (px, 111), dry.getPixelAt (px, 111)) > 40;
         };
@@ -257,8 +256,7 @@ TEST_F (PlateViewFixture, SloshLineRunsFromThePoolToItsPartner)
 
 TEST_F (PlateViewFixture, StiffPlatesAreStraightAndLimpOnesRipple)
 {
-    const auto grainBendsOf = [] (const juce::Path& grain)
-    {
+    const auto grainBendsOf = [] (const juce::Path& grain) {
         float largest = 0.0f;
         float startX = 0.0f;
         for (juce::Path::Iterator i (grain); i.next();)
@@ -294,8 +292,7 @@ TEST_F (PlateViewFixture, StiffPlatesAreStraightAndLimpOnesRipple)
 
 TEST_F (PlateViewFixture, TextureIsStablePerBandAndTheCacheRebuildsOnlyForItsKey)
 {
-    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
-    {
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b) {
         if (a.getBounds() != b.getBounds())
             return -1;
         int n = 0;

@@ -32,8 +32,7 @@ void publishFrame (SpectrumTap& tap, const std::function<float (int)>& left, con
 
 std::function<float (int)> sine (double hz, double sampleRate, float amplitude = 1.0f)
 {
-    return [=] (int i)
-    { return amplitude * static_cast<float> (std::sin (twoPi * hz * i / sampleRate)); };
+    return [=] (int i) { return amplitude * static_cast<float> (std::sin (twoPi * hz * i / sampleRate)); };
 }
 
 float silence (int) { return 0.0f; }
@@ -274,8 +273,7 @@ protected:
     void fillEveryBand()
     {
         publishFrame (
-            processor.spectrumTap, [] (int i)
-            { return i == 1023 ? 600.0f : 0.0f; },
+            processor.spectrumTap, [] (int i) { return i == 1023 ? 600.0f : 0.0f; },
             silence);
         analyzer.timerCallback();
     }

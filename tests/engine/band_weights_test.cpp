@@ -9,12 +9,18 @@ using namespace quelvane;
 
 namespace
 {
-    const float defaultXover[3] = { 250.0f, 1000.0f, 4000.0f };
+const float defaultXover[3] = { 250.0f, 1000.0f, 4000.0f };
 }
 
 TEST (BandWeights, EdgeCases)
 {
-    struct Case { float f; float xover[3]; int plates; float w[4]; };
+    struct Case
+    {
+        float f;
+        float xover[3];
+        int plates;
+        float w[4];
+    };
     const Case cases[] = {
         { 50.0f, { 250.0f, 1000.0f, 4000.0f }, 1, { 1, 0, 0, 0 } },
         { 10000.0f, { 250.0f, 1000.0f, 4000.0f }, 1, { 1, 0, 0, 0 } },
@@ -28,7 +34,7 @@ TEST (BandWeights, EdgeCases)
         { 4000.0f, { 250.0f, 1000.0f, 4000.0f }, 4, { 0, 0, 0.5f, 0.5f } },
         { 20000.0f, { 250.0f, 1000.0f, 4000.0f }, 4, { 0, 0, 0, 1 } },
         { 20000.0f, { 250.0f, 1000.0f, 4000.0f }, 9, { 0, 0, 0, 1 } }, // clamped to four plates
-        { 2000.0f, { 250.0f, 1000.0f, 4000.0f }, 3, { 0, 0, 1, 0 } },  // the top plate runs to 21 kHz
+        { 2000.0f, { 250.0f, 1000.0f, 4000.0f }, 3, { 0, 0, 1, 0 } }, // the top plate runs to 21 kHz
         { 0.5f, { 25.198421f, 1000.0f, 4000.0f }, 4, { 1, 0, 0, 0 } },
     };
     for (const auto& c : cases)
@@ -81,7 +87,13 @@ TEST (BandWeights, SumToOneWithAtMostTwoNeighboursActive)
 
 TEST (BandWeights, RangesReachAThirdOfAnOctavePastEachCrossover)
 {
-    struct Case { int band; int plates; double lo; double hi; };
+    struct Case
+    {
+        int band;
+        int plates;
+        double lo;
+        double hi;
+    };
     const Case cases[] = {
         { 0, 1, 20.0, 21000.0 },
         { 0, 2, 20.0, 314.980262 },
@@ -115,11 +127,22 @@ TEST (BandWeights, LevelWaterAndDecayFollowTheWeights)
 
 TEST (MaterialSpecTable, RowsAndClampedLookup)
 {
-    struct Case { int index; const char* name; float freq; float decay; };
+    struct Case
+    {
+        int index;
+        const char* name;
+        float freq;
+        float decay;
+    };
     const Case cases[] = {
-        { 0, "Steel", 1.0f, 1.0f }, { 1, "Aluminum", 1.0f, 1.8f }, { 2, "Titanium", 1.01f, 1.5f },
-        { 3, "Brass", 0.68f, 0.45f }, { 4, "Copper", 0.71f, 0.22f }, { 5, "Bronze", 0.7f, 0.7f },
-        { -4, "Steel", 1.0f, 1.0f }, { 17, "Bronze", 0.7f, 0.7f },
+        { 0, "Steel", 1.0f, 1.0f },
+        { 1, "Aluminum", 1.0f, 1.8f },
+        { 2, "Titanium", 1.01f, 1.5f },
+        { 3, "Brass", 0.68f, 0.45f },
+        { 4, "Copper", 0.71f, 0.22f },
+        { 5, "Bronze", 0.7f, 0.7f },
+        { -4, "Steel", 1.0f, 1.0f },
+        { 17, "Bronze", 0.7f, 0.7f },
     };
     for (const auto& c : cases)
     {

@@ -9,14 +9,20 @@ using namespace quelvane;
 TEST (BankOutputGain, SixDecibelsOfHeadroomAboveTheReference)
 {
     const double headroom = std::pow (10.0, 6.0 / 20.0);
-    struct Case { float norm; double energyOverNormSquared; double metal; double gain; };
+    struct Case
+    {
+        float norm;
+        double energyOverNormSquared;
+        double metal;
+        double gain;
+    };
     const Case cases[] = {
-        { 4.0f, 0.0, 1.0, 0.25 },                                  // nothing known yet: base gain
-        { 4.0f, 1.0, 1.0, 0.25 },                                  // at the reference
-        { 4.0f, headroom * headroom * 0.999, 1.0, 0.25 },          // just inside the headroom
-        { 4.0f, 16.0, 1.0, 0.25 * headroom / 4.0 },                // 12 dB above: pulled back to +6 dB
-        { 4.0f, 16.0 * 1.8, 1.8, 0.25 * headroom / 4.0 },          // a longer-ringing metal raises the reference
-        { 0.0f, 1.0, 1.0, 0.0 },                                   // no reference level: no output
+        { 4.0f, 0.0, 1.0, 0.25 }, // nothing known yet: base gain
+        { 4.0f, 1.0, 1.0, 0.25 }, // at the reference
+        { 4.0f, headroom * headroom * 0.999, 1.0, 0.25 }, // just inside the headroom
+        { 4.0f, 16.0, 1.0, 0.25 * headroom / 4.0 }, // 12 dB above: pulled back to +6 dB
+        { 4.0f, 16.0 * 1.8, 1.8, 0.25 * headroom / 4.0 }, // a longer-ringing metal raises the reference
+        { 0.0f, 1.0, 1.0, 0.0 }, // no reference level: no output
     };
     for (const auto& c : cases)
     {

@@ -14,7 +14,11 @@ using namespace quelvane;
 
 TEST (EngineSettingsRules, CrossoversAreSpacedTwoThirdsOfAnOctave)
 {
-    struct Case { float in[3]; float out[3]; };
+    struct Case
+    {
+        float in[3];
+        float out[3];
+    };
     const Case cases[] = {
         { { 250.0f, 1000.0f, 4000.0f }, { 250.0f, 1000.0f, 4000.0f } },
         { { 1000.0f, 900.0f, 20000.0f }, { 1000.0f, 1000.0f * 1.5874012f, 15874.01f } },
@@ -48,7 +52,12 @@ TEST (EngineSettingsRules, PlatesAndMaterialRounding)
 
 TEST (EngineSettingsRules, MuteWinsOverSolo)
 {
-    struct Case { bool mute[4]; bool solo[4]; float expected[4]; };
+    struct Case
+    {
+        bool mute[4];
+        bool solo[4];
+        float expected[4];
+    };
     const Case cases[] = {
         { { false, false, false, false }, { false, false, false, false }, { 1, 1, 1, 1 } },
         { { false, false, false, false }, { false, true, false, false }, { 0, 1, 0, 0 } },
@@ -74,8 +83,7 @@ TEST (PlateEngineFrame, SubBlocksNeverCrossAControlTick)
     std::vector<float> buffer (1000, 0.0f);
 
     // The first block after prepare loads the first table: still nothing allocated or locked.
-    EXPECT_TRUE (quelvane::testing::realtimeSafe ([&]
-    { engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 1000, nullptr, nullptr); }));
+    EXPECT_TRUE (quelvane::testing::realtimeSafe ([&] { engine.process (buffer.data(), buffer.data(), buffer.data(), buffer.data(), 1000, nullptr, nullptr); }));
     EXPECT_EQ (engine.controlTicksRun(), 16u);
     EXPECT_EQ (engine.subBlocksRun(), 16u);
 

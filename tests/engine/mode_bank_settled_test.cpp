@@ -17,21 +17,21 @@ using namespace quelvane::testing;
 
 namespace
 {
-    constexpr int tick = 64;
+constexpr int tick = 64;
 
-    struct Event
-    {
-        int atTick;
-        std::function<void (ModeBank&)> apply;
-        const char* what;
-    };
+struct Event
+{
+    int atTick;
+    std::function<void (ModeBank&)> apply;
+    const char* what;
+};
 
-    struct SettledCase
-    {
-        const char* name;
-        std::vector<Event> events;
-        int silentFrom; // input stops at this tick (never when < 0)
-    };
+struct SettledCase
+{
+    const char* name;
+    std::vector<Event> events;
+    int silentFrom; // input stops at this tick (never when < 0)
+};
 } // namespace
 
 // A bank whose refresh inputs stay put stops recomputing its modes and, after a whole pass, its
@@ -53,13 +53,10 @@ TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
     quieter.bandDecay[2] = 2.0f;
 
     const SettledCase cases[] = {
-        { "glides then settles again", { { 197, [&] (ModeBank& b) { b.setParams (longer); }, "decay" },
-                                         { 1403, [&] (ModeBank& b) { b.setParams (quieter); }, "level and band decay" } }, -1 },
-        { "pitch on and off", { { 211, [] (ModeBank& b) { b.setModulation (0.2f, 0.0f); }, "pitch on" },
-                                { 611, [] (ModeBank& b) { b.setModulation (0.0f, 0.0f); }, "pitch off" } }, -1 },
+        { "glides then settles again", { { 197, [&] (ModeBank& b) { b.setParams (longer); }, "decay" }, { 1403, [&] (ModeBank& b) { b.setParams (quieter); }, "level and band decay" } }, -1 },
+        { "pitch on and off", { { 211, [] (ModeBank& b) { b.setModulation (0.2f, 0.0f); }, "pitch on" }, { 611, [] (ModeBank& b) { b.setModulation (0.0f, 0.0f); }, "pitch off" } }, -1 },
         { "non-finite input while settled", { { 300, nullptr, "NaN sample" } }, -1 },
-        { "falls silent, wakes, changes", { { 1, [&] (ModeBank& b) { b.setParams (shortTail); }, "short decay" },
-                                            { 1650, [&] (ModeBank& b) { b.setParams (longer); }, "decay" } }, 150 },
+        { "falls silent, wakes, changes", { { 1, [&] (ModeBank& b) { b.setParams (shortTail); }, "short decay" }, { 1650, [&] (ModeBank& b) { b.setParams (longer); }, "decay" } }, 150 },
     };
 
     for (const auto& c : cases)

@@ -15,21 +15,21 @@ using namespace quelvane::testing;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int tick = 64;
+constexpr double rate = 48000.0;
+constexpr int tick = 64;
 
-    struct Block
-    {
-        float in[tick] {}, left[tick] {}, right[tick] {};
-    };
+struct Block
+{
+    float in[tick] {}, left[tick] {}, right[tick] {};
+};
 
-    float peakOf (const float* x, int n)
-    {
-        float p = 0.0f;
-        for (int i = 0; i < n; ++i)
-            p = std::max (p, std::abs (x[i]));
-        return p;
-    }
+float peakOf (const float* x, int n)
+{
+    float p = 0.0f;
+    for (int i = 0; i < n; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
 } // namespace
 
 TEST (ModeBank, EnergyEstimateMatchesTheTableReference)

@@ -14,7 +14,7 @@ using namespace quelvane::testing;
 
 namespace
 {
-    constexpr int tick = 64;
+constexpr int tick = 64;
 } // namespace
 
 // A bank out of hearing (neither playing nor fading out) takes the short control step until the
@@ -42,8 +42,7 @@ TEST (ModeBankUnheard, ShortStepLeavesNothingThatOutlivesTheNextLoad)
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (-0.02f, 0.02f); // quiet enough to leave the slosh unpinned
     std::vector<float> input (tick), left[2], right[2];
-    const auto runTick = [&] (ModeBank& bank, int which, bool unheard, bool audible)
-    {
+    const auto runTick = [&] (ModeBank& bank, int which, bool unheard, bool audible) {
         if (unheard)
         {
             bank.controlStepUnheard();

@@ -17,31 +17,31 @@ using quelvane::testing::onePlate;
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
-    double frequencyOf (const ModeTable& t, int i) { return 4.0 * t.modes[i].quarterFreq; }
+double frequencyOf (const ModeTable& t, int i) { return 4.0 * t.modes[i].quarterFreq; }
 
-    // Drive before thinning compensation: driver coupling, crossover weight and tilt.
-    double plainDrive (const ModeTable& t, const ModeTableRequest& r, int i)
-    {
-        const BandGeometry& g = r.geometry[t.band[i]];
-        const double f = frequencyOf (t, i);
-        const double w = bandWeights (static_cast<float> (f), r.xover, r.plates).w[t.band[i]];
-        return std::sin (pi * t.m[i] * g.driverX) * std::sin (pi * t.n[i] * g.driverY) * std::sqrt (w) * f / 1000.0;
-    }
+// Drive before thinning compensation: driver coupling, crossover weight and tilt.
+double plainDrive (const ModeTable& t, const ModeTableRequest& r, int i)
+{
+    const BandGeometry& g = r.geometry[t.band[i]];
+    const double f = frequencyOf (t, i);
+    const double w = bandWeights (static_cast<float> (f), r.xover, r.plates).w[t.band[i]];
+    return std::sin (pi * t.m[i] * g.driverX) * std::sin (pi * t.n[i] * g.driverY) * std::sqrt (w) * f / 1000.0;
+}
 
-    // Membrane-or-plate eigenvalue bound, straight from the mode law.
-    double eigenvalueAt (double nu, double U, double V)
-    {
-        const double r = nu / U;
-        return V >= 1e-6 ? (std::sqrt ((1 - V) * (1 - V) + 4 * V * r * r) - (1 - V)) / (2 * V) : r * r;
-    }
+// Membrane-or-plate eigenvalue bound, straight from the mode law.
+double eigenvalueAt (double nu, double U, double V)
+{
+    const double r = nu / U;
+    return V >= 1e-6 ? (std::sqrt ((1 - V) * (1 - V) + 4 * V * r * r) - (1 - V)) / (2 * V) : r * r;
+}
 
-    double expectedModeCount (double U, double V, double a, double lo, double hi)
-    {
-        const double g = pi * pi * (1 + 1 / (a * a));
-        return a * (eigenvalueAt (hi, U, V) * g - std::max (eigenvalueAt (lo, U, V), 1.0) * g) / (4 * pi);
-    }
+double expectedModeCount (double U, double V, double a, double lo, double hi)
+{
+    const double g = pi * pi * (1 + 1 / (a * a));
+    return a * (eigenvalueAt (hi, U, V) * g - std::max (eigenvalueAt (lo, U, V), 1.0) * g) / (4 * pi);
+}
 } // namespace
 
 TEST (ModeTable, DefaultOnePlateKeepsTheLowestSeventyPercentWhole)
@@ -131,7 +131,10 @@ TEST (ModeTable, HugePlatesAreSampledAtRandom)
 {
     // Size 1 (scale 2) needs eigenvalues up to 1.1e8 as a membrane: too many modes to list.
     // Below a stiffness of 1e-6 the bounds come from the membrane inversion.
-    struct Case { float stiffness; };
+    struct Case
+    {
+        float stiffness;
+    };
     const Case cases[] = { { 0.0f }, { 5e-7f }, { 2e-6f } };
     for (const auto& c : cases)
     {
@@ -204,7 +207,11 @@ TEST (ModeTable, FrequenciesAscendAndGainsAreFinite)
 
 TEST (ModeTable, WaterPartnerShiftsBackPastTheEdge)
 {
-    struct Case { float waterX; double partnerX; };
+    struct Case
+    {
+        float waterX;
+        double partnerX;
+    };
     const Case cases[] = { { 0.5f, 0.68 }, { 0.77f, 0.95 }, { 0.8f, 0.62 }, { 0.95f, 0.77 } };
     for (const auto& c : cases)
     {
@@ -234,7 +241,10 @@ TEST (ModeTable, APlateWithoutEigenvaluesInRangeGivesAnEmptyTable)
 
 TEST (ModeTable, DecayLaw)
 {
-    struct Case { double f, decay, band, metal, air, seconds; };
+    struct Case
+    {
+        double f, decay, band, metal, air, seconds;
+    };
     const Case cases[] = {
         { 50.0, 3.0, 1.0, 1.0, 0.55, 3.0 * std::pow (10.0, 0.1) * 4e6 / (3.0 * std::pow (10.0, 0.1) + 4e6) },
         { 250.0, 3.0, 1.0, 1.0, 0.55, 3.0 * std::pow (4.0, 0.1) * 32000.0 / (3.0 * std::pow (4.0, 0.1) + 32000.0) },
@@ -254,7 +264,12 @@ TEST (ModeTable, DecayLaw)
 TEST (ModeTable, OnlyRealGeometryChangesAskForANewTable)
 {
     const ModeGeometry base;
-    struct Case { const char* what; void (*edit) (ModeGeometry&); bool changed; };
+    struct Case
+    {
+        const char* what;
+        void (*edit) (ModeGeometry&);
+        bool changed;
+    };
     const Case cases[] = {
         { "nothing", [] (ModeGeometry&) {}, false },
         { "tiny geometry move", [] (ModeGeometry& g) { g.geometry[3].waterY += 5e-5f; }, false },
@@ -279,4 +294,3 @@ TEST (ModeTable, OnlyRealGeometryChangesAskForANewTable)
     s.water[2] = s.orbit[2] = s.whoop[2] = s.drift[2] = 1.0f;
     EXPECT_FALSE (geometryChanged (before, modeGeometryFrom (s)));
 }
-

@@ -11,23 +11,23 @@ using namespace quelvane;
 
 namespace
 {
-    struct Payload
-    {
-        std::int64_t sequence = 0;
-        std::int64_t data[4096] {};
-    };
+struct Payload
+{
+    std::int64_t sequence = 0;
+    std::int64_t data[4096] {};
+};
 
-    const ModeTable* waitForTable (ModeTableWorker& worker, std::int32_t sequence)
+const ModeTable* waitForTable (ModeTableWorker& worker, std::int32_t sequence)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (std::chrono::steady_clock::now() < deadline)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (const ModeTable* t = worker.takeTable(); t != nullptr && t->sequence >= sequence)
-                return t;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        return nullptr;
+        if (const ModeTable* t = worker.takeTable(); t != nullptr && t->sequence >= sequence)
+            return t;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    return nullptr;
+}
 } // namespace
 
 TEST (TripleMailbox, ReaderNeverSeesATornPayloadAndEndsOnTheLatest)

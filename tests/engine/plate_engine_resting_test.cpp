@@ -77,8 +77,7 @@ TEST (PlateEngineResting, SilenceSkipsTheWorkAndNothingElse)
         }
         const int n = std::min (block, total - start);
         for (int e = 0; e < 2; ++e)
-            ASSERT_TRUE (quelvane::testing::realtimeSafe ([&]
-            {
+            ASSERT_TRUE (quelvane::testing::realtimeSafe ([&] {
                 engines[e]->process (inL.data() + start, inR.data() + start, out[e][0].data() + start,
                                      out[e][1].data() + start, n, nullptr, nullptr);
             }));

@@ -17,70 +17,69 @@ using namespace quelvane::testing;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr double pi = 3.14159265358979323846;
+constexpr double rate = 48000.0;
+constexpr double pi = 3.14159265358979323846;
 
-    // Runs the engine over a mono signal in host blocks of 512 samples; returns the left output.
-    std::vector<float> run (PlateEngine& engine, const std::vector<float>& input)
+// Runs the engine over a mono signal in host blocks of 512 samples; returns the left output.
+std::vector<float> run (PlateEngine& engine, const std::vector<float>& input)
+{
+    const ScopedFlushDenormals flush; // as the processor does around every block
+    std::vector<float> in (input), left (input.size()), right (input.size());
+    for (size_t start = 0; start < input.size(); start += 512)
     {
-        const ScopedFlushDenormals flush; // as the processor does around every block
-        std::vector<float> in (input), left (input.size()), right (input.size());
-        for (size_t start = 0; start < input.size(); start += 512)
-        {
-            const int n = static_cast<int> (std::min<size_t> (512, input.size() - start));
-            EXPECT_TRUE (quelvane::testing::realtimeSafe ([&]
-            { engine.process (in.data() + start, in.data() + start, left.data() + start, right.data() + start, n, nullptr, nullptr); }));
-        }
-        return left;
+        const int n = static_cast<int> (std::min<size_t> (512, input.size() - start));
+        EXPECT_TRUE (quelvane::testing::realtimeSafe ([&] { engine.process (in.data() + start, in.data() + start, left.data() + start, right.data() + start, n, nullptr, nullptr); }));
     }
+    return left;
+}
 
-    // One octave around fc: two cookbook band-pass sections (0 dB peak, Q = sqrt 2) in series.
-    std::vector<double> octaveBand (const std::vector<float>& x, double fc)
+// One octave around fc: two cookbook band-pass sections (0 dB peak, Q = sqrt 2) in series.
+std::vector<double> octaveBand (const std::vector<float>& x, double fc)
+{
+    const double w = 2.0 * pi * fc / rate, alpha = std::sin (w) / (2.0 * std::sqrt (2.0));
+    const double a0 = 1.0 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
+    std::vector<double> y (x.begin(), x.end());
+    for (int pass = 0; pass < 2; ++pass)
     {
-        const double w = 2.0 * pi * fc / rate, alpha = std::sin (w) / (2.0 * std::sqrt (2.0));
-        const double a0 = 1.0 + alpha;
-        const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
-        std::vector<double> y (x.begin(), x.end());
-        for (int pass = 0; pass < 2; ++pass)
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (auto& v : y)
         {
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (auto& v : y)
-            {
-                const double out = b0 * v + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = v;
-                y2 = y1;
-                y1 = out;
-                v = out;
-            }
+            const double out = b0 * v + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = out;
+            v = out;
         }
-        return y;
     }
+    return y;
+}
 
-    // Decay time from the backward-integrated energy curve, fitted between -5 and -25 dB.
-    double decayTimeOf (const std::vector<double>& y)
+// Decay time from the backward-integrated energy curve, fitted between -5 and -25 dB.
+double decayTimeOf (const std::vector<double>& y)
+{
+    std::vector<double> edc (y.size());
+    double sum = 0.0;
+    for (size_t i = y.size(); i-- > 0;)
+        edc[i] = (sum += y[i] * y[i]);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int count = 0;
+    for (size_t i = 0; i < y.size(); ++i)
     {
-        std::vector<double> edc (y.size());
-        double sum = 0.0;
-        for (size_t i = y.size(); i-- > 0;)
-            edc[i] = (sum += y[i] * y[i]);
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        int count = 0;
-        for (size_t i = 0; i < y.size(); ++i)
-        {
-            const double db = 10.0 * std::log10 (edc[i] / edc[0]);
-            if (db > -5.0 || db < -25.0)
-                continue;
-            const double t = static_cast<double> (i) / rate;
-            sx += t;
-            sy += db;
-            sxx += t * t;
-            sxy += t * db;
-            ++count;
-        }
-        const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-        return -60.0 / slope;
+        const double db = 10.0 * std::log10 (edc[i] / edc[0]);
+        if (db > -5.0 || db < -25.0)
+            continue;
+        const double t = static_cast<double> (i) / rate;
+        sx += t;
+        sy += db;
+        sxx += t * t;
+        sxy += t * db;
+        ++count;
     }
+    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+    return -60.0 / slope;
+}
 } // namespace
 
 TEST (PlateEngineSound, AnImpulseRingsOutAtTheDecayLawsRate)

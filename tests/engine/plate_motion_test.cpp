@@ -21,103 +21,102 @@ using namespace quelvane::testing;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int tick = 64;
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double ticksPerSecond = rate / tick;
+constexpr double rate = 48000.0;
+constexpr int tick = 64;
+constexpr double pi = 3.14159265358979323846;
+constexpr double ticksPerSecond = rate / tick;
 
-    // Runs whole ticks of the bank (control step, then 64 samples); returns the left output.
-    std::vector<float> runBank (ModeBank& bank, const std::vector<float>& input)
+// Runs whole ticks of the bank (control step, then 64 samples); returns the left output.
+std::vector<float> runBank (ModeBank& bank, const std::vector<float>& input)
+{
+    const ScopedFlushDenormals flush;
+    std::vector<float> out (input.size(), 0.0f), right (tick);
+    for (size_t start = 0; start + tick <= input.size(); start += tick)
     {
-        const ScopedFlushDenormals flush;
-        std::vector<float> out (input.size(), 0.0f), right (tick);
-        for (size_t start = 0; start + tick <= input.size(); start += tick)
-        {
-            EXPECT_TRUE (quelvane::testing::realtimeSafe ([&]
-            {
-                bank.controlStep();
-                bank.process (input.data() + start, out.data() + start, right.data(), tick);
-            }));
-        }
-        return out;
+        EXPECT_TRUE (quelvane::testing::realtimeSafe ([&] {
+            bank.controlStep();
+            bank.process (input.data() + start, out.data() + start, right.data(), tick);
+        }));
     }
+    return out;
+}
 
-    void idleTicks (ModeBank& bank, int ticks)
+void idleTicks (ModeBank& bank, int ticks)
+{
+    runBank (bank, std::vector<float> (static_cast<size_t> (ticks) * tick, 0.0f));
+}
+
+std::vector<float> impulse (float height, double seconds)
+{
+    std::vector<float> x (static_cast<size_t> (seconds * ticksPerSecond) * tick, 0.0f);
+    x[0] = height;
+    return x;
+}
+
+// The frequency a resonator y = a1 y1 + a2 y2 + x rings at.
+double poleFrequency (const ModeBank::ModeState& m)
+{
+    return std::acos (m.a1 / (2.0 * std::sqrt (-static_cast<double> (m.a2)))) * rate / (2.0 * pi);
+}
+
+// --- whole engine ---
+
+std::vector<float> noiseBurst (double burstSeconds, double totalSeconds, float amplitude, unsigned seed = 3)
+{
+    std::minstd_rand rng (seed);
+    std::uniform_real_distribution<float> noise (-amplitude, amplitude);
+    std::vector<float> x (static_cast<size_t> (totalSeconds * rate), 0.0f);
+    for (size_t i = 0; i < static_cast<size_t> (burstSeconds * rate); ++i)
+        x[i] = noise (rng);
+    return x;
+}
+
+struct Render
+{
+    std::vector<float> left, right;
+};
+
+// Prepares a fresh engine with the settings, lets setup touch it, then runs the mono input
+// through in host blocks of 480 samples with an optional mono sidechain.
+Render render (const EngineSettings& settings, const std::vector<float>& input,
+               const std::function<void (PlateEngine&)>& setup = {}, const std::vector<float>* sidechain = nullptr,
+               PlateEngine* keep = nullptr)
+{
+    std::unique_ptr<PlateEngine> owned;
+    PlateEngine* engine = keep;
+    if (engine == nullptr)
     {
-        runBank (bank, std::vector<float> (static_cast<size_t> (ticks) * tick, 0.0f));
+        owned = std::make_unique<PlateEngine>();
+        engine = owned.get();
     }
-
-    std::vector<float> impulse (float height, double seconds)
+    engine->prepare (settings, rate);
+    if (setup)
+        setup (*engine);
+    const ScopedFlushDenormals flush;
+    Render r { std::vector<float> (input.size()), std::vector<float> (input.size()) };
+    for (size_t start = 0; start < input.size(); start += 480)
     {
-        std::vector<float> x (static_cast<size_t> (seconds * ticksPerSecond) * tick, 0.0f);
-        x[0] = height;
-        return x;
+        const int n = static_cast<int> (std::min<size_t> (480, input.size() - start));
+        engine->process (input.data() + start, input.data() + start, r.left.data() + start, r.right.data() + start, n,
+                         sidechain != nullptr ? sidechain->data() + start : nullptr, nullptr);
     }
+    return r;
+}
 
-    // The frequency a resonator y = a1 y1 + a2 y2 + x rings at.
-    double poleFrequency (const ModeBank::ModeState& m)
+// How far b is from a, relative to a's level, over both channels.
+double relativeDifference (const Render& a, const Render& b)
+{
+    double d = 0.0, ref = 0.0;
+    for (size_t i = 0; i < a.left.size(); ++i)
     {
-        return std::acos (m.a1 / (2.0 * std::sqrt (-static_cast<double> (m.a2)))) * rate / (2.0 * pi);
+        const double dl = a.left[i] - b.left[i], dr = a.right[i] - b.right[i];
+        d += dl * dl + dr * dr;
+        ref += static_cast<double> (a.left[i]) * a.left[i] + static_cast<double> (a.right[i]) * a.right[i];
     }
+    return std::sqrt (d / ref);
+}
 
-    // --- whole engine ---
-
-    std::vector<float> noiseBurst (double burstSeconds, double totalSeconds, float amplitude, unsigned seed = 3)
-    {
-        std::minstd_rand rng (seed);
-        std::uniform_real_distribution<float> noise (-amplitude, amplitude);
-        std::vector<float> x (static_cast<size_t> (totalSeconds * rate), 0.0f);
-        for (size_t i = 0; i < static_cast<size_t> (burstSeconds * rate); ++i)
-            x[i] = noise (rng);
-        return x;
-    }
-
-    struct Render
-    {
-        std::vector<float> left, right;
-    };
-
-    // Prepares a fresh engine with the settings, lets setup touch it, then runs the mono input
-    // through in host blocks of 480 samples with an optional mono sidechain.
-    Render render (const EngineSettings& settings, const std::vector<float>& input,
-                   const std::function<void (PlateEngine&)>& setup = {}, const std::vector<float>* sidechain = nullptr,
-                   PlateEngine* keep = nullptr)
-    {
-        std::unique_ptr<PlateEngine> owned;
-        PlateEngine* engine = keep;
-        if (engine == nullptr)
-        {
-            owned = std::make_unique<PlateEngine>();
-            engine = owned.get();
-        }
-        engine->prepare (settings, rate);
-        if (setup)
-            setup (*engine);
-        const ScopedFlushDenormals flush;
-        Render r { std::vector<float> (input.size()), std::vector<float> (input.size()) };
-        for (size_t start = 0; start < input.size(); start += 480)
-        {
-            const int n = static_cast<int> (std::min<size_t> (480, input.size() - start));
-            engine->process (input.data() + start, input.data() + start, r.left.data() + start, r.right.data() + start, n,
-                             sidechain != nullptr ? sidechain->data() + start : nullptr, nullptr);
-        }
-        return r;
-    }
-
-    // How far b is from a, relative to a's level, over both channels.
-    double relativeDifference (const Render& a, const Render& b)
-    {
-        double d = 0.0, ref = 0.0;
-        for (size_t i = 0; i < a.left.size(); ++i)
-        {
-            const double dl = a.left[i] - b.left[i], dr = a.right[i] - b.right[i];
-            d += dl * dl + dr * dr;
-            ref += static_cast<double> (a.left[i]) * a.left[i] + static_cast<double> (a.right[i]) * a.right[i];
-        }
-        return std::sqrt (d / ref);
-    }
-
-    bool identical (const Render& a, const Render& b) { return a.left == b.left && a.right == b.right; }
+bool identical (const Render& a, const Render& b) { return a.left == b.left && a.right == b.right; }
 } // namespace
 
 // ---------------------------------------------------------------- control sources
@@ -520,7 +519,8 @@ TEST (PlateMotionEngine, PitchBendRaisesEveryModeOfThePlateByFivePercent)
     auto bent = std::make_unique<PlateEngine>();
     auto plain = std::make_unique<PlateEngine>();
     const std::vector<float> silence (static_cast<size_t> (0.5 * rate), 0.0f);
-    render (s, silence, [] (PlateEngine& e) { e.setMidiControllers (1.0f, 0.0f); }, nullptr, bent.get());
+    render (
+        s, silence, [] (PlateEngine& e) { e.setMidiControllers (1.0f, 0.0f); }, nullptr, bent.get());
     render (s, silence, {}, nullptr, plain.get());
 
     for (const PlateEngine* e : { bent.get(), plain.get() })

@@ -80,7 +80,13 @@ TEST (WetChainLagrange, ExactOnACubicAtFractionalDelays)
 
 TEST (WetChainPredelay, ImpulseArrivesAfterTheRequestedWholeDelay)
 {
-    struct Case { float ms; double rate; int delay; int lineSize; };
+    struct Case
+    {
+        float ms;
+        double rate;
+        int delay;
+        int lineSize;
+    };
     const Case cases[] = {
         { 0.0f, 48000.0, 1, 16384 },
         { 250.0f, 48000.0, 12000, 16384 },
@@ -151,7 +157,14 @@ TEST (WetChainPredelay, GlideFrom0To100MsHasNoClicks)
 
 TEST (WetChainFrontEnd, TiltAndLowCutOnSines)
 {
-    struct Case { float tilt; float lowCut; double hz; double minGain; double maxGain; };
+    struct Case
+    {
+        float tilt;
+        float lowCut;
+        double hz;
+        double minGain;
+        double maxGain;
+    };
     const Case cases[] = {
         // Flat tilt with the lowest cut passes both ends.
         { 0.0f, 20.0f, 100.0, 0.93, 0.99 },
@@ -195,7 +208,12 @@ TEST (WetChainFrontEnd, DriveIsALinearGain)
 
 TEST (WetChainMonoBass, SideIsHighPassedAt140Hz)
 {
-    struct Case { double hz; double minGain; double maxGain; };
+    struct Case
+    {
+        double hz;
+        double minGain;
+        double maxGain;
+    };
     const Case cases[] = {
         { 50.0, 0.0, 0.03 },
         { 140.0, 0.45, 0.55 },
@@ -362,8 +380,7 @@ TEST (PlateEngineWetChain, MixZeroPassesTheInputExactlyAndSilencesNonFiniteSampl
         inL[broken[2]] = -infinity;
         std::vector<float> outL (total), outR (total);
         for (int i = 0; i < total; i += block)
-            ASSERT_TRUE (quelvane::testing::realtimeSafe ([&]
-            {
+            ASSERT_TRUE (quelvane::testing::realtimeSafe ([&] {
                 engine.process (inL.data() + i, inR.data() + i, outL.data() + i,
                                 monoOut ? outL.data() + i : outR.data() + i, block, nullptr, nullptr);
             }));

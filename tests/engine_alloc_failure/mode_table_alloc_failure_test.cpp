@@ -17,7 +17,7 @@ using quelvane::testing::onePlate;
 // operator new throws. Negative means never.
 namespace
 {
-    thread_local long allocationsLeft = -1;
+thread_local long allocationsLeft = -1;
 }
 
 void* operator new (std::size_t size)

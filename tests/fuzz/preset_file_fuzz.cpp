@@ -8,12 +8,12 @@ using namespace quelvane;
 
 namespace
 {
-    juce::File folder;
-    vexo_ui::PresetStore* store = nullptr;
-    juce::MemoryBlock defaultState;
+juce::File folder;
+vexo_ui::PresetStore* store = nullptr;
+juce::MemoryBlock defaultState;
 
-    void removeFolder() { folder.deleteRecursively(); }
-}
+void removeFolder() { folder.deleteRecursively(); }
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -11,10 +11,10 @@ using namespace quelvane;
 
 namespace
 {
-    juce::MemoryBlock defaultState;
-    juce::AudioBuffer<float> block (2, 32);
-    juce::MidiBuffer midi;
-}
+juce::MemoryBlock defaultState;
+juce::AudioBuffer<float> block (2, 32);
+juce::MidiBuffer midi;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -10,21 +10,21 @@
 
 namespace
 {
-    void check (bool condition, const char* what)
+void check (bool condition, const char* what)
+{
+    if (! condition)
     {
-        if (! condition)
-        {
-            std::fprintf (stderr, "invariant broken: %s\n", what);
-            std::abort();
-        }
-    }
-
-    juce::String versionFrom (FuzzedDataProvider& input)
-    {
-        const auto text = input.ConsumeRandomLengthString (40);
-        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+        std::fprintf (stderr, "invariant broken: %s\n", what);
+        std::abort();
     }
 }
+
+juce::String versionFrom (FuzzedDataProvider& input)
+{
+    const auto text = input.ConsumeRandomLengthString (40);
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {

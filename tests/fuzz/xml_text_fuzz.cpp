@@ -11,14 +11,14 @@ using namespace quelvane;
 
 namespace
 {
-    int depthOf (const juce::XmlElement& element)
-    {
-        int deepest = 0;
-        for (auto* child : element.getChildIterator())
-            deepest = juce::jmax (deepest, depthOf (*child));
-        return deepest + 1;
-    }
+int depthOf (const juce::XmlElement& element)
+{
+    int deepest = 0;
+    for (auto* child : element.getChildIterator())
+        deepest = juce::jmax (deepest, depthOf (*child));
+    return deepest + 1;
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {

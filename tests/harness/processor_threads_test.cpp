@@ -135,8 +135,7 @@ TEST (ProcessorThreads, EditorDrawsALiveProcessorWhileAudioAutomationAndTableSwa
     const auto firstSequence = processor->engine.builtTableSequence();
     AudioThread audio (*processor);
     std::atomic<bool> automating { true };
-    std::thread automation ([&]
-    {
+    std::thread automation ([&] {
         std::minstd_rand random (23);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         const char* ids[] { "band1Size", "band2Shape", "mix", "band1WaterX", "xover2", "plates", "band3Material", "decay" };
@@ -152,8 +151,7 @@ TEST (ProcessorThreads, EditorDrawsALiveProcessorWhileAudioAutomationAndTableSwa
     {
         quelvane::PlateEditor editor (*processor);
         std::vector<juce::Timer*> timers;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-        {
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
             if (auto* t = dynamic_cast<juce::Timer*> (&c); t != nullptr && &c != &editor)
                 timers.push_back (t);
             for (auto* child : c.getChildren())
@@ -212,8 +210,7 @@ TEST (ProcessorThreads, StateSavedAndLoadedFromAnotherThreadWhileAudioRuns)
     ASSERT_NE (third, ninth);
 
     AudioThread audio (*processor);
-    std::thread other ([&]
-    {
+    std::thread other ([&] {
         for (int i = 0; i < 30; ++i)
         {
             const auto& state = (i % 2 == 0) ? third : ninth;
@@ -262,8 +259,7 @@ public:
     explicit OneAnswerServer (juce::String bodyToSend) : body (std::move (bodyToSend))
     {
         EXPECT_TRUE (listener.createListener (0, "127.0.0.1"));
-        thread = std::thread ([this]
-        {
+        thread = std::thread ([this] {
             std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
             if (client == nullptr)
                 return;
@@ -315,8 +311,7 @@ TEST (ProcessorThreads, UpdateCheckCancelledInFlightWhileAudioRuns)
     ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));
     std::atomic<bool> connected { false };
     std::unique_ptr<juce::StreamingSocket> accepted;
-    std::thread acceptor ([&]
-    {
+    std::thread acceptor ([&] {
         accepted.reset (silent.waitForNextConnection());
         connected.store (accepted != nullptr);
     });

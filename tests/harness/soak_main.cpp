@@ -184,11 +184,22 @@ private:
             float left = 0.0f, right = 0.0f;
             switch (section)
             {
-                case 0: left = 0.5f * noise (random); right = 0.5f * noise (random); break;
-                case 1: left = right = 0.8f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 400.0 * std::fmod (t, 3.0)) * t)); break;
-                case 2: left = right = ((position + i) % 4801 == 0) ? 1.0f : 0.0f; break;
-                case 3: break;
-                default: left = 4.0f * noise (random); right = 4.0f * noise (random); break;
+                case 0:
+                    left = 0.5f * noise (random);
+                    right = 0.5f * noise (random);
+                    break;
+                case 1:
+                    left = right = 0.8f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 400.0 * std::fmod (t, 3.0)) * t));
+                    break;
+                case 2:
+                    left = right = ((position + i) % 4801 == 0) ? 1.0f : 0.0f;
+                    break;
+                case 3:
+                    break;
+                default:
+                    left = 4.0f * noise (random);
+                    right = 4.0f * noise (random);
+                    break;
             }
             const float envelope = 0.5f + 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 0.3 * t));
             buffer.setSample (0, i, left);

@@ -10,8 +10,8 @@
 #include <optional>
 
 #if JUCE_LINUX || JUCE_MAC
- #include <csignal>
- #include <sys/resource.h>
+#include <csignal>
+#include <sys/resource.h>
 #endif
 
 using namespace quelvane;
@@ -20,139 +20,139 @@ using vexo_ui::PresetStore;
 
 namespace
 {
-    struct Snapshot
-    {
-        std::vector<float> values;
-        int program = 0;
-        bool selected = false;
+struct Snapshot
+{
+    std::vector<float> values;
+    int program = 0;
+    bool selected = false;
 
-        bool operator== (const Snapshot& other) const
-        {
-            return values == other.values && program == other.program && selected == other.selected;
-        }
-    };
-
-    Snapshot snapshotOf (QuelvaneProcessor& processor)
+    bool operator== (const Snapshot& other) const
     {
-        Snapshot s;
-        for (auto* parameter : processor.getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-                s.values.push_back (plainValue (processor, withId->paramID));
-        s.program = processor.currentProgram.load();
-        s.selected = processor.programSelected.load();
-        return s;
+        return values == other.values && program == other.program && selected == other.selected;
+    }
+};
+
+Snapshot snapshotOf (QuelvaneProcessor& processor)
+{
+    Snapshot s;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            s.values.push_back (plainValue (processor, withId->paramID));
+    s.program = processor.currentProgram.load();
+    s.selected = processor.programSelected.load();
+    return s;
+}
+
+// Moves every parameter away from its default, to a spot that differs per parameter.
+void setEveryParameter (QuelvaneProcessor& processor, float offset)
+{
+    int i = 0;
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (std::fmod (offset + 0.137f * static_cast<float> (i++), 1.0f));
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+// A state block around arbitrary text, as the processor writes it.
+juce::String envelopeBase64 (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return juce::Base64::toBase64 (block.getData(), block.getSize());
+}
+
+// The envelope of a text the framework's XML writer would not produce (a DOCTYPE).
+juce::String rawEnvelopeBase64 (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()) + 1);
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return juce::Base64::toBase64 (out.getData(), out.getDataSize());
+}
+
+struct PresetFields
+{
+    std::optional<juce::String> product = juce::String ("Quelvane");
+    std::optional<juce::String> formatVersion = juce::String ("1");
+    std::optional<juce::String> state; // Base64 text of the State child; none leaves it out
+    juce::String padding; // an extra attribute, to reach a given file size
+};
+
+juce::String presetText (const PresetFields& fields)
+{
+    juce::XmlElement xml ("VexoUserPreset");
+    xml.setAttribute ("name", "Crafted");
+    if (fields.product)
+        xml.setAttribute ("product", *fields.product);
+    if (fields.formatVersion)
+        xml.setAttribute ("formatVersion", *fields.formatVersion);
+    if (fields.padding.isNotEmpty())
+        xml.setAttribute ("padding", fields.padding);
+    if (fields.state)
+        xml.createNewChildElement ("State")->addTextElement (*fields.state);
+    return xml.toString();
+}
+
+// A valid preset text of exactly `bytes` bytes.
+juce::String presetTextOfSize (PresetFields fields, int bytes)
+{
+    fields.padding = "x";
+    const auto base = static_cast<int> (presetText (fields).getNumBytesAsUTF8());
+    fields.padding = juce::String::repeatedString ("x", 1 + bytes - base);
+    return presetText (fields);
+}
+
+class PresetStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (store.presetsDir().isAChildOf (root)); // never the user's real folder
+        ASSERT_TRUE (root.createDirectory().wasOk());
     }
 
-    // Moves every parameter away from its default, to a spot that differs per parameter.
-    void setEveryParameter (QuelvaneProcessor& processor, float offset)
+    void TearDown() override { root.deleteRecursively(); }
+
+    juce::File dir() const { return store.presetsDir(); }
+
+    void writeFile (const juce::String& name, const juce::String& text)
     {
-        int i = 0;
-        for (auto* parameter : processor.getParameters())
-            parameter->setValueNotifyingHost (std::fmod (offset + 0.137f * static_cast<float> (i++), 1.0f));
+        ASSERT_TRUE (dir().createDirectory().wasOk());
+        ASSERT_TRUE (dir().getChildFile (name + ".vexopreset").replaceWithText (text, false, false, nullptr));
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
+    // Every file below the test's root folder, as paths relative to it.
+    juce::StringArray filesUnderRoot() const
     {
+        juce::StringArray paths;
+        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            paths.add (f.getRelativePathFrom (root));
+        paths.sort (false);
+        return paths;
+    }
+
+    // A State that the store accepts, saved from a processor whose mix is `mix`.
+    juce::String stateWithMix (float mix)
+    {
+        QuelvaneProcessor other;
+        setPlain (other, ids::mix, mix);
         juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return block;
-    }
-
-    // A state block around arbitrary text, as the processor writes it.
-    juce::String envelopeBase64 (const juce::String& xmlText)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+        other.getStateInformation (block);
         return juce::Base64::toBase64 (block.getData(), block.getSize());
     }
 
-    // The envelope of a text the framework's XML writer would not produce (a DOCTYPE).
-    juce::String rawEnvelopeBase64 (const juce::String& xmlText)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()) + 1);
-        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return juce::Base64::toBase64 (out.getData(), out.getDataSize());
-    }
-
-    struct PresetFields
-    {
-        std::optional<juce::String> product = juce::String ("Quelvane");
-        std::optional<juce::String> formatVersion = juce::String ("1");
-        std::optional<juce::String> state; // Base64 text of the State child; none leaves it out
-        juce::String padding;              // an extra attribute, to reach a given file size
-    };
-
-    juce::String presetText (const PresetFields& fields)
-    {
-        juce::XmlElement xml ("VexoUserPreset");
-        xml.setAttribute ("name", "Crafted");
-        if (fields.product)
-            xml.setAttribute ("product", *fields.product);
-        if (fields.formatVersion)
-            xml.setAttribute ("formatVersion", *fields.formatVersion);
-        if (fields.padding.isNotEmpty())
-            xml.setAttribute ("padding", fields.padding);
-        if (fields.state)
-            xml.createNewChildElement ("State")->addTextElement (*fields.state);
-        return xml.toString();
-    }
-
-    // A valid preset text of exactly `bytes` bytes.
-    juce::String presetTextOfSize (PresetFields fields, int bytes)
-    {
-        fields.padding = "x";
-        const auto base = static_cast<int> (presetText (fields).getNumBytesAsUTF8());
-        fields.padding = juce::String::repeatedString ("x", 1 + bytes - base);
-        return presetText (fields);
-    }
-
-    class PresetStoreTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (store.presetsDir().isAChildOf (root)); // never the user's real folder
-            ASSERT_TRUE (root.createDirectory().wasOk());
-        }
-
-        void TearDown() override { root.deleteRecursively(); }
-
-        juce::File dir() const { return store.presetsDir(); }
-
-        void writeFile (const juce::String& name, const juce::String& text)
-        {
-            ASSERT_TRUE (dir().createDirectory().wasOk());
-            ASSERT_TRUE (dir().getChildFile (name + ".vexopreset").replaceWithText (text, false, false, nullptr));
-        }
-
-        // Every file below the test's root folder, as paths relative to it.
-        juce::StringArray filesUnderRoot() const
-        {
-            juce::StringArray paths;
-            for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-                paths.add (f.getRelativePathFrom (root));
-            paths.sort (false);
-            return paths;
-        }
-
-        // A State that the store accepts, saved from a processor whose mix is `mix`.
-        juce::String stateWithMix (float mix)
-        {
-            QuelvaneProcessor other;
-            setPlain (other, ids::mix, mix);
-            juce::MemoryBlock block;
-            other.getStateInformation (block);
-            return juce::Base64::toBase64 (block.getData(), block.getSize());
-        }
-
-        const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                    .getNonexistentChildFile ("quelvane-preset-test", "", false);
-        QuelvaneProcessor processor;
-        PresetStore store { processor, "Quelvane", root };
-    };
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("quelvane-preset-test", "", false);
+    QuelvaneProcessor processor;
+    PresetStore store { processor, "Quelvane", root };
+};
 } // namespace
 
 TEST_F (PresetStoreTest, FolderIsUnderTheGivenRootAndAppearsOnlyOnSave)
@@ -182,7 +182,7 @@ TEST_F (PresetStoreTest, SanitisedNamesStayInsideThePresetsFolder)
         { "/etc/passwd", "etcpasswd" },
         { ". . .x", "x" },
         { "x..", "x.." },
-        { "~", "~" },          // a leading "~" means the home folder to the framework's path joiner
+        { "~", "~" }, // a leading "~" means the home folder to the framework's path joiner
         { "~/evil", "~evil" },
         { "~root", "~root" },
         { "\"#@,;:<>*^|?\\/ok", "ok" },
@@ -348,8 +348,7 @@ TEST_F (PresetStoreTest, RejectedPresetsLeaveTheProcessorUntouched)
     };
 
     const auto valid = stateWithMix (0.61f);
-    const auto with = [&] (std::function<void (PresetFields&)> change)
-    {
+    const auto with = [&] (std::function<void (PresetFields&)> change) {
         PresetFields fields;
         fields.state = valid;
         change (fields);
@@ -567,8 +566,7 @@ TEST (PresetRenderTool, SavesAndLoadsUserPresets)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
     }
 
-    const auto run = [&] (juce::StringArray args, juce::String& output)
-    {
+    const auto run = [&] (juce::StringArray args, juce::String& output) {
         args.insert (0, QUELVANE_RENDER_TOOL);
         args.addArray ({ "--presets-dir", folder.getFullPathName(), "--tail", "0", input.getFullPathName(),
                          folder.getChildFile ("out.wav").getFullPathName() });

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace quelvane;
 using namespace quelvane::testing;
 
@@ -51,11 +50,19 @@ TEST (ProcessorFrame, BusLayoutRules)
         bool accepted;
     };
     const Case cases[] = {
-        { stereo, stereo, disabled, true }, { mono, mono, disabled, true },   { mono, stereo, disabled, true },
-        { stereo, mono, disabled, false },  { quad, quad, disabled, false },  { stereo, quad, disabled, false },
-        { disabled, stereo, disabled, false }, { stereo, disabled, disabled, false },
-        { stereo, stereo, mono, true },     { stereo, stereo, stereo, true }, { mono, stereo, stereo, true },
-        { stereo, stereo, quad, false },    { stereo, stereo, juce::AudioChannelSet::createLCR(), false },
+        { stereo, stereo, disabled, true },
+        { mono, mono, disabled, true },
+        { mono, stereo, disabled, true },
+        { stereo, mono, disabled, false },
+        { quad, quad, disabled, false },
+        { stereo, quad, disabled, false },
+        { disabled, stereo, disabled, false },
+        { stereo, disabled, disabled, false },
+        { stereo, stereo, mono, true },
+        { stereo, stereo, stereo, true },
+        { mono, stereo, stereo, true },
+        { stereo, stereo, quad, false },
+        { stereo, stereo, juce::AudioChannelSet::createLCR(), false },
     };
 
     QuelvaneProcessor processor;
@@ -199,8 +206,10 @@ TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
             counts = trap.counts();
             report = counts.allocations + counts.locks > 0 ? trap.report() : std::string();
         }
-        ASSERT_EQ (counts.allocations, 0) << "block " << block << "\n" << report;
-        ASSERT_EQ (counts.locks, 0) << "block " << block << "\n" << report;
+        ASSERT_EQ (counts.allocations, 0) << "block " << block << "\n"
+                                          << report;
+        ASSERT_EQ (counts.locks, 0) << "block " << block << "\n"
+                                    << report;
 
         const bool crossfading = processor.engine.crossfading();
         swapsSeen += crossfading && ! wasCrossfading ? 1 : 0;

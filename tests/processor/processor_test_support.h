@@ -19,7 +19,7 @@ inline void setPlain (QuelvaneProcessor& processor, const juce::String& id, floa
 }
 
 inline juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out,
-                                                    juce::AudioChannelSet sidechain = juce::AudioChannelSet::disabled())
+                                                   juce::AudioChannelSet sidechain = juce::AudioChannelSet::disabled())
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (in);

@@ -202,8 +202,7 @@ TEST_F (RenderTool, MixZeroPassesTheInputAndAutomationLandsBetweenBlocks)
     const auto wav = readWav (out);
     ASSERT_EQ (wav.buffer.getNumSamples(), 96000);
 
-    auto largestDifference = [&] (int from, int to)
-    {
+    auto largestDifference = [&] (int from, int to) {
         float worst = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = from; i < to; ++i)
@@ -629,8 +628,7 @@ TEST_F (RenderTool, EachMotionChangesTheRenderAndNothingMovesWhenOff)
             input.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (i)) + ((i / 4800) % 2 == 0 ? 0.3f * (random.nextFloat() - 0.5f) : 0.0f));
     writeWav (in, input, 48000.0);
 
-    auto render = [&] (const juce::String& name, const juce::StringArray& params)
-    {
+    auto render = [&] (const juce::String& name, const juce::StringArray& params) {
         juce::StringArray args { "--param", "mix=1", "--tail", "1" };
         for (const auto& p : params)
             args.addArray ({ "--param", p });
@@ -640,8 +638,7 @@ TEST_F (RenderTool, EachMotionChangesTheRenderAndNothingMovesWhenOff)
         EXPECT_EQ (result.exitCode, 0) << result.output;
         return readWav (out).buffer;
     };
-    auto relativeDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
+    auto relativeDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
         double diff = 0, level = 0;
         for (int c = 0; c < a.getNumChannels(); ++c)
             for (int i = 0; i < a.getNumSamples(); ++i)

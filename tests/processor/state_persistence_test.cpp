@@ -11,47 +11,47 @@ using namespace quelvane::testing;
 
 namespace
 {
-    // A state block around arbitrary bytes, as a host would hand it back.
-    juce::MemoryBlock envelopeBytes (const std::string& bytes)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (0);
-        out.write (bytes.data(), bytes.size());
-        out.writeByte (0);
-        auto block = out.getMemoryBlock();
-        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (block.getSize() - 9));
-        std::memcpy (static_cast<char*> (block.getData()) + 4, &length, sizeof (length));
-        return block;
-    }
+// A state block around arbitrary bytes, as a host would hand it back.
+juce::MemoryBlock envelopeBytes (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (0);
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    auto block = out.getMemoryBlock();
+    const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (block.getSize() - 9));
+    std::memcpy (static_cast<char*> (block.getData()) + 4, &length, sizeof (length));
+    return block;
+}
 
-    juce::MemoryBlock envelope (const juce::String& xmlText)
-    {
-        return envelopeBytes (xmlText.toStdString());
-    }
+juce::MemoryBlock envelope (const juce::String& xmlText)
+{
+    return envelopeBytes (xmlText.toStdString());
+}
 
-    juce::String stateXml (const juce::String& rootAttributes, const juce::String& params)
-    {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quelvane " + rootAttributes + ">" + params + "</Quelvane>";
-    }
+juce::String stateXml (const juce::String& rootAttributes, const juce::String& params)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quelvane " + rootAttributes + ">" + params + "</Quelvane>";
+}
 
-    juce::String param (const juce::String& id, const juce::String& value)
-    {
-        return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
-    }
+juce::String param (const juce::String& id, const juce::String& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
 
-    std::vector<float> allValues (QuelvaneProcessor& processor)
-    {
-        std::vector<float> values;
-        for (auto* p : processor.getParameters())
-            values.push_back (p->getValue());
-        return values;
-    }
+std::vector<float> allValues (QuelvaneProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
 
-    void load (QuelvaneProcessor& processor, const juce::MemoryBlock& block)
-    {
-        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    }
+void load (QuelvaneProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
 } // namespace
 
 TEST (StatePersistence, BlockLayout)
@@ -251,10 +251,17 @@ TEST (StateHardening, FiniteCheckReadsNumbersAndNumericText)
         bool finite;
     };
     const Case cases[] = {
-        { 1, true },          { juce::int64 (5), true },  { 0.5, true },
-        { std::numeric_limits<double>::infinity(), false }, { std::nan (""), false },
-        { "0.5", true },      { "  1e999 ", false },       { "-inf", false },
-        { "NaN", false },     { "theme name", true },      { "   ", true },
+        { 1, true },
+        { juce::int64 (5), true },
+        { 0.5, true },
+        { std::numeric_limits<double>::infinity(), false },
+        { std::nan (""), false },
+        { "0.5", true },
+        { "  1e999 ", false },
+        { "-inf", false },
+        { "NaN", false },
+        { "theme name", true },
+        { "   ", true },
         { true, true },
     };
     for (const auto& c : cases)

@@ -32,7 +32,12 @@ using quelvane::UpdateChecker;
 //==============================================================================
 TEST (VersionComparison, FollowsTheReleaseOrder)
 {
-    struct Case { const char* latest; const char* installed; bool newer; };
+    struct Case
+    {
+        const char* latest;
+        const char* installed;
+        bool newer;
+    };
 
     const Case cases[] = {
         { "1.0.3", "1.0.2", true },
@@ -50,10 +55,10 @@ TEST (VersionComparison, FollowsTheReleaseOrder)
         { "1.0.2-beta9", "1.0.2-beta10", false },
         { "1.0.2-rc", "1.0.2-beta", true },
         { "1.0.2-beta", "1.0.2-rc", false },
-        { "1.0.2-beta2", "1.0.2-alpha10", true },   // different heads: bytes decide
-        { "1.0.2-beta", "1.0.2-bet", true },        // a longer suffix after its own prefix
+        { "1.0.2-beta2", "1.0.2-alpha10", true }, // different heads: bytes decide
+        { "1.0.2-beta", "1.0.2-bet", true }, // a longer suffix after its own prefix
         { "1.0.2-b1234567890", "1.0.2-b2", false }, // a ten-digit tail is compared as bytes
-        { "1.0.2.", "1.0.2", false },               // a dot without a digit starts the suffix
+        { "1.0.2.", "1.0.2", false }, // a dot without a digit starts the suffix
         { "v1.1.0", "1.0.2", false },
         { "1.1.0", "v1.0.2", false },
         { "", "1.0.2", false },
@@ -68,8 +73,7 @@ TEST (VersionComparison, FollowsTheReleaseOrder)
 }
 
 // libcurl honours proxy settings from the environment; these tests must only ever talk to the loopback server.
-[[maybe_unused]] const bool proxiesBypassed = []
-{
+[[maybe_unused]] const bool proxiesBypassed = [] {
     ::setenv ("no_proxy", "127.0.0.1", 1);
     ::setenv ("NO_PROXY", "127.0.0.1", 1);
     return true;
@@ -83,13 +87,26 @@ class LoopbackHttpServer
 public:
     struct Route
     {
-        enum class Stall { no, beforeAnswering, midBody };
+        enum class Stall
+        {
+            no,
+            beforeAnswering,
+            midBody
+        };
 
         Route (int statusCode, std::string bodyText, std::string headers = {})
             : status (statusCode), body (std::move (bodyText)), extraHeaders (std::move (headers)) {}
 
-        Route& after (std::chrono::milliseconds d) { delay = d; return *this; }
-        Route& stalling (Stall s) { stall = s; return *this; }
+        Route& after (std::chrono::milliseconds d)
+        {
+            delay = d;
+            return *this;
+        }
+        Route& stalling (Stall s)
+        {
+            stall = s;
+            return *this;
+        }
 
         int status;
         std::string body;
@@ -198,9 +215,9 @@ private:
             std::this_thread::sleep_for (route.delay);
 
         auto head = "HTTP/1.1 " + std::to_string (route.status) + " Test\r\n"
-                  + "Content-Type: application/json\r\n"
-                  + "Content-Length: " + std::to_string (route.body.size()) + "\r\n"
-                  + "Connection: close\r\n" + route.extraHeaders + "\r\n";
+                    + "Content-Type: application/json\r\n"
+                    + "Content-Length: " + std::to_string (route.body.size()) + "\r\n"
+                    + "Connection: close\r\n" + route.extraHeaders + "\r\n";
 
         if (route.stall == Route::Stall::midBody)
             head += route.body.substr (0, route.body.size() / 2);
@@ -251,7 +268,7 @@ private:
         const auto start = request.find (' ');
         const auto end = request.find (' ', start + 1);
         return start == std::string::npos || end == std::string::npos ? std::string()
-                                                                         : request.substr (start + 1, end - start - 1);
+                                                                      : request.substr (start + 1, end - start - 1);
     }
 
     bool waitForEndOfInput (int client, Clock::time_point until)
@@ -274,11 +291,11 @@ private:
 
     static void sendAll (int client, const std::string& data)
     {
-       #ifdef MSG_NOSIGNAL
+#ifdef MSG_NOSIGNAL
         constexpr int flags = MSG_NOSIGNAL;
-       #else
+#else
         constexpr int flags = 0;
-       #endif
+#endif
 
         for (size_t sent = 0; sent < data.size();)
         {
@@ -335,7 +352,9 @@ struct AnswerCase
 
 void PrintTo (const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
-class UpdateCheckAnswer : public ::testing::TestWithParam<AnswerCase> {};
+class UpdateCheckAnswer : public ::testing::TestWithParam<AnswerCase>
+{
+};
 
 TEST_P (UpdateCheckAnswer, GivesTheDocumentedStatus)
 {
@@ -414,7 +433,7 @@ TEST (UpdateChecker, ShipsWithTheHttpsEndpoint)
 template <typename Owner>
 void expectPromptDestructionWhileStalled (Route::Stall stall,
                                           const std::function<std::unique_ptr<Owner> (const juce::URL&)>& make,
-                                          const std::function<UpdateChecker& (Owner&)>& checkerOf)
+                                          const std::function<UpdateChecker&(Owner&)>& checkerOf)
 {
     LoopbackHttpServer server ({ { "/slow.json", Route (200, bodyOfSize (8192, "1.0.3")).stalling (stall) } });
     ASSERT_TRUE (server.isListening());
@@ -452,8 +471,7 @@ TEST (UpdateChecker, ProcessorDestructionCancelsAStalledRequest)
 
     expectPromptDestructionWhileStalled<QuelvaneProcessor> (
         Route::Stall::beforeAnswering,
-        [] (const juce::URL& url)
-        {
+        [] (const juce::URL& url) {
             auto processor = std::make_unique<QuelvaneProcessor>();
             // The processor's own checker always asks the shipped endpoint; swap in an idle one that
             // asks the local server, so no test ever reaches past the loopback address.

@@ -12,42 +12,42 @@
 
 namespace
 {
-    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
-    struct WindowManagerAtoms
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
     {
-        WindowManagerAtoms()
-        {
-            if (std::getenv ("DISPLAY") == nullptr)
-                return;
-            XSetErrorHandler (ignoreXError);
-            display = XOpenDisplay (nullptr);
-            if (display == nullptr)
-                return;
-            const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
-                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
-                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MOVE",
-                                  "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                  "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ICON", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS",
-                                  "XdndAware", "XdndEnter", "XdndLeave", "XdndPosition", "XdndStatus", "XdndDrop",
-                                  "XdndFinished", "XdndSelection", "XdndTypeList", "XdndActionList", "XdndActionCopy",
-                                  "XdndActionPrivate", "XdndActionDescription", "XdndActionMove", "XdndActionLink",
-                                  "XdndActionAsk", "_XEMBED", "_XEMBED_INFO", "CLIPBOARD", "TARGETS", "UTF8_STRING" };
-            for (const char* name : names)
-                XInternAtom (display, name, False);
-            XSync (display, False);
-        }
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
+        XSetErrorHandler (ignoreXError);
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
+                              "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
+                              "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MOVE",
+                              "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                              "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ICON", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS",
+                              "XdndAware", "XdndEnter", "XdndLeave", "XdndPosition", "XdndStatus", "XdndDrop",
+                              "XdndFinished", "XdndSelection", "XdndTypeList", "XdndActionList", "XdndActionCopy",
+                              "XdndActionPrivate", "XdndActionDescription", "XdndActionMove", "XdndActionLink",
+                              "XdndActionAsk", "_XEMBED", "_XEMBED_INFO", "CLIPBOARD", "TARGETS", "UTF8_STRING" };
+        for (const char* name : names)
+            XInternAtom (display, name, False);
+        XSync (display, False);
+    }
 
-        ~WindowManagerAtoms()
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-        }
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
 
-        Display* display = nullptr;
-    };
+    Display* display = nullptr;
+};
 
-    const WindowManagerAtoms atoms;
+const WindowManagerAtoms atoms;
 } // namespace

@@ -28,8 +28,7 @@ namespace
     LoadedModule find (const std::string& moduleFile)
     {
         LoadedModule wanted { std::filesystem::path (moduleFile) };
-        dl_iterate_phdr ([] (dl_phdr_info* info, std::size_t, void* context)
-        {
+        dl_iterate_phdr ([] (dl_phdr_info* info, std::size_t, void* context) {
             auto& m = *static_cast<LoadedModule*> (context);
             const std::string name = info->dlpi_name != nullptr && info->dlpi_name[0] != '\0' ? info->dlpi_name : "/proc/self/exe";
             std::error_code error;
@@ -44,7 +43,8 @@ namespace
                     m.code.push_back ({ m.base + segment.p_vaddr, m.base + segment.p_vaddr + segment.p_memsz });
             }
             return 1;
-        }, &wanted);
+        },
+                         &wanted);
         if (! wanted.found)
             throw std::runtime_error ("module not loaded: " + moduleFile);
         return wanted;
@@ -71,8 +71,7 @@ std::vector<CodeRange> loadedFunctionRanges (const std::string& moduleFile, cons
     if (std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
         throw std::runtime_error ("not a 64-bit ELF file: " + moduleFile);
 
-    const auto section = [&] (std::size_t index) -> const Elf64_Shdr&
-    { return at<Elf64_Shdr> (image, header.e_shoff + index * header.e_shentsize); };
+    const auto section = [&] (std::size_t index) -> const Elf64_Shdr& { return at<Elf64_Shdr> (image, header.e_shoff + index * header.e_shentsize); };
 
     std::vector<CodeRange> ranges;
     bool hasSymbolTable = false;

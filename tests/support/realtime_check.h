@@ -23,7 +23,8 @@ template <typename Call>
     if (counts.allocations + counts.locks == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << counts.allocations << " allocations and " << counts.locks
-                                         << " locks on the audio thread:\n" << where;
+                                         << " locks on the audio thread:\n"
+                                         << where;
 }
 
 } // namespace quelvane::testing

@@ -72,20 +72,34 @@ TEST (ContrastAuditReport, PrintsTheAlignedLineWithTheAlphaDropped)
     int failures = -1;
     const auto out = reportOf ({ finding }, false, failures);
 
-    const std::string expected = "Main        " " " "label 'Mix' (main)" + std::string (30, ' ')
-                                 + " " "  4.52" " " " 4.50" "  PASS  bg #102030 ink #eeddcc\n";
+    const std::string expected = "Main        "
+                                 " "
+                                 "label 'Mix' (main)"
+                                 + std::string (30, ' ')
+                                 + " "
+                                   "  4.52"
+                                   " "
+                                   " 4.50"
+                                   "  PASS  bg #102030 ink #eeddcc\n";
     EXPECT_EQ (out, expected);
     EXPECT_EQ (failures, 0);
 }
 
 TEST (ContrastAuditReport, PrintsDescriptionsAsUtf8)
 {
-    const Finding finding { juce::String (juce::CharPointer_UTF8 ("label 'Gr\xc3\xb6\xc3\x9f" "e'")), 1.0,
-                            4.5, {}, {} };
+    const Finding finding { juce::String (juce::CharPointer_UTF8 ("label 'Gr\xc3\xb6\xc3\x9f"
+                                                                  "e'")),
+                            1.0,
+                            4.5,
+                            {},
+                            {} };
     int failures = -1;
     const auto out = reportOf ({ finding }, false, failures);
 
-    EXPECT_NE (out.find ("label 'Gr\xc3\xb6\xc3\x9f" "e'"), std::string::npos) << out;
+    EXPECT_NE (out.find ("label 'Gr\xc3\xb6\xc3\x9f"
+                         "e'"),
+               std::string::npos)
+        << out;
     EXPECT_NE (out.find ("  1.00  4.50  FAIL  bg #000000 ink #000000\n"), std::string::npos) << out;
     EXPECT_EQ (failures, 1);
 }
@@ -196,10 +210,18 @@ std::unique_ptr<juce::Component> makeWidget (Kind kind, const juce::String& text
 
     switch (kind)
     {
-        case Kind::label:      widget = std::make_unique<juce::Label> (juce::String(), text); break;
-        case Kind::textButton: widget = std::make_unique<juce::TextButton> (text); break;
-        case Kind::toggle:     widget = std::make_unique<juce::ToggleButton> (text); break;
-        case Kind::link:       widget = std::make_unique<juce::HyperlinkButton> (text, juce::URL()); break;
+        case Kind::label:
+            widget = std::make_unique<juce::Label> (juce::String(), text);
+            break;
+        case Kind::textButton:
+            widget = std::make_unique<juce::TextButton> (text);
+            break;
+        case Kind::toggle:
+            widget = std::make_unique<juce::ToggleButton> (text);
+            break;
+        case Kind::link:
+            widget = std::make_unique<juce::HyperlinkButton> (text, juce::URL());
+            break;
     }
 
     widget->setName ({});
@@ -350,7 +372,7 @@ TEST (ContrastAuditWalk, DepthFirstIntoContainersButNeverIntoWidgets)
     for (auto* child : std::initializer_list<juce::Component*> { &a, &panel, &d, &combo, &slider, &go, &shape, &e })
         root.addAndMakeVisible (child);
 
-    const std::vector<std::string> expected { "label 'A'",    "label 'B'",  "label 'C'",   "label 'D'",
+    const std::vector<std::string> expected { "label 'A'", "label 'B'", "label 'C'", "label 'D'",
                                               "label 'Hall'", "label '0.50'", "button 'Go' (Go)", "label 'E'" };
     EXPECT_EQ (descriptionsOf (vexo_ui::contrast::collectWidgetProbes (root, auditOptions())), expected);
 }
@@ -380,8 +402,7 @@ TEST (ContrastAuditWalk, HiddenDisabledAndSkippedSubtreesAreLeftOut)
 
     const Case cases[] = {
         { "all shown", [] (Tree&, Options&) {}, { "label 'Peak'", "label 'Mix'" } },
-        { "root itself hidden", [] (Tree& t, Options&) { t.root.setVisible (false); },
-          { "label 'Peak'", "label 'Mix'" } },
+        { "root itself hidden", [] (Tree& t, Options&) { t.root.setVisible (false); }, { "label 'Peak'", "label 'Mix'" } },
         { "panel hidden", [] (Tree& t, Options&) { t.meters.setVisible (false); }, { "label 'Mix'" } },
         { "label hidden", [] (Tree& t, Options&) { t.peak.setVisible (false); }, { "label 'Mix'" } },
         { "panel disabled", [] (Tree& t, Options&) { t.meters.setEnabled (false); }, { "label 'Mix'" } },
@@ -461,9 +482,11 @@ TEST (ContrastAuditMeasure, BackgroundIsTheCommonestExactShadeOfTheCommonestFami
 
     const Case cases[] = {
         { "two close shades outnumber one colour",
-          { { 0xff808080, 40 }, { 0xff111111, 25 }, { 0xff101010, 20 } }, 0xff111111 },
+          { { 0xff808080, 40 }, { 0xff111111, 25 }, { 0xff101010, 20 } },
+          0xff111111 },
         { "exact tie in the family goes to the lower value",
-          { { 0xff808080, 30 }, { 0xff111111, 20 }, { 0xff101010, 20 } }, 0xff101010 },
+          { { 0xff808080, 30 }, { 0xff111111, 20 }, { 0xff101010, 20 } },
+          0xff101010 },
         { "family tie goes to the lower key", { { 0xff808080, 30 }, { 0xff202020, 30 } }, 0xff202020 },
         { "alpha 249 is not counted", { { 0xf9000000, 60 }, { 0xff808080, 20 } }, 0xff808080 },
         { "alpha 250 is counted", { { 0xfa000000, 60 }, { 0xff808080, 20 } }, 0xfa000000 },
@@ -473,8 +496,7 @@ TEST (ContrastAuditMeasure, BackgroundIsTheCommonestExactShadeOfTheCommonestFami
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Painted root ([runs = c.runs] (juce::Graphics& g)
-        {
+        Painted root ([runs = c.runs] (juce::Graphics& g) {
             int i = 0;
 
             for (const auto& [argb, count] : runs)
@@ -496,8 +518,7 @@ TEST (ContrastAuditMeasure, BackgroundIsTheCommonestExactShadeOfTheCommonestFami
 
 TEST (ContrastAuditMeasure, TakesTheHighestContrastInkAgainstTheSampledBackground)
 {
-    Painted root ([] (juce::Graphics& g)
-    {
+    Painted root ([] (juce::Graphics& g) {
         g.fillAll (juce::Colours::white);
         g.setColour (juce::Colour (0xffaaaaaa));
         g.fillRect (4, 4, 2, 2);
@@ -524,8 +545,7 @@ TEST (ContrastAuditMeasure, AreasMapThroughTheTreeAndTheScale)
         SCOPED_TRACE (scale);
         Painted root (fill (0xff000000));
         root.setBounds (0, 0, 40, 20);
-        Painted child ([] (juce::Graphics& g)
-        {
+        Painted child ([] (juce::Graphics& g) {
             g.fillAll (juce::Colours::white);
             g.setColour (juce::Colour (0xff777777));
             g.fillRect (10, 10, 4, 4);
@@ -561,8 +581,7 @@ TEST (ContrastAuditMeasure, PixelsPartlyInsideAScaledAreaCount)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.edge);
-        Painted root ([grey = c.grey] (juce::Graphics& g)
-        {
+        Painted root ([grey = c.grey] (juce::Graphics& g) {
             g.fillAll (juce::Colours::white);
             g.setColour (juce::Colour (0xff777777));
             // A float rectangle, so the edge is blended, not snapped:
@@ -584,8 +603,7 @@ TEST (ContrastAuditMeasure, AreasAreCutToTheSnapshot)
     Painted root (fill (0xff000000));
     root.setBounds (0, 0, 40, 20);
 
-    auto whiteWithGrey = [] (juce::Graphics& g)
-    {
+    auto whiteWithGrey = [] (juce::Graphics& g) {
         g.fillAll (juce::Colours::white);
         g.setColour (juce::Colour (0xff777777));
         g.fillRect (5, 5, 4, 4);

@@ -10,34 +10,32 @@ using namespace vexo_ui;
 
 namespace
 {
-    // A word drawn in a font, black on white, for comparing shapes between families.
-    juce::Image wordIn (const juce::Font& font)
-    {
-        juce::Image image (juce::Image::RGB, 160, 40, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::white);
-        g.setColour (juce::Colours::black);
-        g.setFont (font);
-        g.drawText ("Rag Wq 3", image.getBounds(), juce::Justification::centredLeft, false);
-        return image;
-    }
+// A word drawn in a font, black on white, for comparing shapes between families.
+juce::Image wordIn (const juce::Font& font)
+{
+    juce::Image image (juce::Image::RGB, 160, 40, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    g.setFont (font);
+    g.drawText ("Rag Wq 3", image.getBounds(), juce::Justification::centredLeft, false);
+    return image;
+}
 
-    int pixelsApart (const juce::Image& a, const juce::Image& b)
-    {
-        int apart = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                apart += quelvane::testing::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 64 ? 1 : 0;
-        return apart;
-    }
+int pixelsApart (const juce::Image& a, const juce::Image& b)
+{
+    int apart = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            apart += quelvane::testing::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 64 ? 1 : 0;
+    return apart;
+}
 
-    const struct
-    {
-        const char* key;
-        const char* family; // as the font file names itself
-    } families[] { { "HankenGrotesk", "Hanken Grotesk" }, { "JosefinSans", "Josefin Sans" },
-                   { "Orbitron", "Orbitron" },            { "Bitter", "Bitter" },
-                   { "ChakraPetch", "Chakra Petch" },     { "EBGaramond", "EB Garamond" } };
+const struct
+{
+    const char* key;
+    const char* family; // as the font file names itself
+} families[] { { "HankenGrotesk", "Hanken Grotesk" }, { "JosefinSans", "Josefin Sans" }, { "Orbitron", "Orbitron" }, { "Bitter", "Bitter" }, { "ChakraPetch", "Chakra Petch" }, { "EBGaramond", "EB Garamond" } };
 } // namespace
 
 TEST (EmbeddedFonts, ResourcesUnderTheirNames)

@@ -12,36 +12,41 @@ using quelvane::testing::renderKnob;
 
 namespace
 {
-    // The framework's default rotary sweep, which the knobs keep.
-    constexpr float start = 1.2f * juce::MathConstants<float>::pi;
-    constexpr float end = 2.8f * juce::MathConstants<float>::pi;
+// The framework's default rotary sweep, which the knobs keep.
+constexpr float start = 1.2f * juce::MathConstants<float>::pi;
+constexpr float end = 2.8f * juce::MathConstants<float>::pi;
 
-    // How close the pixels around a point on the knob come to a colour: lines a couple of pixels
-    // wide are antialiased, so the nearest of the 3 x 3 around the exact point is the one to judge.
-    int distanceNear (const juce::Image& image, const KnobGeometry& k, float radius, float angle, juce::Colour colour)
-    {
-        const int px = juce::roundToInt (k.cx + radius * std::sin (angle));
-        const int py = juce::roundToInt (k.cy - radius * std::cos (angle));
-        int best = 255;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                best = std::min (best, channelDistance (image.getPixelAt (px + dx, py + dy), colour));
-        return best;
-    }
+// How close the pixels around a point on the knob come to a colour: lines a couple of pixels
+// wide are antialiased, so the nearest of the 3 x 3 around the exact point is the one to judge.
+int distanceNear (const juce::Image& image, const KnobGeometry& k, float radius, float angle, juce::Colour colour)
+{
+    const int px = juce::roundToInt (k.cx + radius * std::sin (angle));
+    const int py = juce::roundToInt (k.cy - radius * std::cos (angle));
+    int best = 255;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            best = std::min (best, channelDistance (image.getPixelAt (px + dx, py + dy), colour));
+    return best;
+}
 
-    KnobGeometry geometryOf (int size, float value)
-    {
-        return knobGeometry (0, 0, size, size, value, start, end);
-    }
+KnobGeometry geometryOf (int size, float value)
+{
+    return knobGeometry (0, 0, size, size, value, start, end);
+}
 } // namespace
 
 TEST (KnobGeometry, CentreRadiusAndAngle)
 {
-    struct Case { int x, y, w, h; float pos; float cx, cy, size, radius, angle; };
+    struct Case
+    {
+        int x, y, w, h;
+        float pos;
+        float cx, cy, size, radius, angle;
+    };
     const Case cases[] {
         { 0, 0, 64, 64, 0.0f, 32.0f, 32.0f, 60.0f, 21.6f, start },
         { 10, 20, 104, 64, 0.5f, 62.0f, 52.0f, 60.0f, 21.6f, 2.0f * juce::MathConstants<float>::pi },
-        { 0, 0, 4, 4, 1.0f, 2.0f, 2.0f, 0.0f, 0.0f, end },   // zero size: R = 0
+        { 0, 0, 4, 4, 1.0f, 2.0f, 2.0f, 0.0f, 0.0f, end }, // zero size: R = 0
         { 0, 0, 2, 80, 1.0f, 2.0f, 40.0f, 0.0f, 0.0f, end }, // sides below 4 count as 0
     };
     for (const auto& c : cases)

@@ -31,8 +31,7 @@ void visit (juce::Component& c, const std::function<void (juce::Component&)>& f)
 juce::Component* openMenu()
 {
     juce::Component* found = nullptr;
-    const auto check = [&found] (juce::Component& c)
-    {
+    const auto check = [&found] (juce::Component& c) {
         if (auto* h = c.getAccessibilityHandler(); h != nullptr && c.isShowing() && h->getRole() == juce::AccessibilityRole::popupMenu)
             found = &c;
     };
@@ -151,13 +150,11 @@ protected:
     {
         PresetBar::Config config;
         config.factoryNames = names;
-        config.onFactorySelected = [this] (juce::int32 position)
-        {
+        config.onFactorySelected = [this] (juce::int32 position) {
             factoryPicks.push_back (position);
         };
         if (! ownAlerts)
-            config.onError = [this] (const juce::String& message)
-            {
+            config.onError = [this] (const juce::String& message) {
                 errors.add (message);
             };
         bar = std::make_unique<PresetBar> (store, std::move (config));
@@ -416,12 +413,10 @@ TEST_F (PresetBarMenu, EditingNeedsALoadedOrSavedPreset)
 {
     savePreset ("Lead", 0.8f);
     makeBar();
-    const auto entries = [] (bool editable)
-    {
+    const auto entries = [] (bool editable) {
         return std::vector<MenuEntry> { { "Save", editable }, { "Save As...", true }, { "", false }, { "Rename...", editable }, { "Delete...", editable } };
     };
-    const auto expectMenu = [&] (bool editable)
-    {
+    const auto expectMenu = [&] (bool editable) {
         auto* menu = openBarMenu();
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (entriesOf (*menu), entries (editable));

@@ -62,7 +62,7 @@ TEST (Themes, LookupByIdOnly)
 {
     EXPECT_EQ (themeById ("").id, "vexoModern");
     EXPECT_EQ (themeById ("VexoModern").id, "vexoModern"); // the display name is not an id
-    EXPECT_EQ (themeById ("Nightwire").id, "vexoModern");  // case matters
+    EXPECT_EQ (themeById ("Nightwire").id, "vexoModern"); // case matters
     EXPECT_EQ (themeById ("nightwire").id, "nightwire");
     EXPECT_EQ (&themeById ("nosuch"), &defaultTheme());
 

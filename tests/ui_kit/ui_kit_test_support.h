@@ -50,8 +50,7 @@ inline int channelDistance (juce::Colour a, juce::Colour b)
 inline ::testing::AssertionResult matchesGolden (const juce::Image& image, const std::string& name)
 {
     const juce::File golden = juce::File (QUELVANE_GOLDEN_DIR).getChildFile (name + ".png");
-    const auto write = [&image] (const juce::File& file)
-    {
+    const auto write = [&image] (const juce::File& file) {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::FileOutputStream out (file);

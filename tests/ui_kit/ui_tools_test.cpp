@@ -10,13 +10,13 @@ using quelvane::testing::runTool;
 
 namespace
 {
-    struct TempFolder
-    {
-        juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("quelvane-ui-tools", {});
-        TempFolder() { path.createDirectory(); }
-        ~TempFolder() { path.deleteRecursively(); }
-    };
+struct TempFolder
+{
+    juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("quelvane-ui-tools", {});
+    TempFolder() { path.createDirectory(); }
+    ~TempFolder() { path.deleteRecursively(); }
+};
 } // namespace
 
 TEST (SnapshotTool, DrawsTheGalleryOfEveryThemeAtTheZoom)
@@ -38,14 +38,14 @@ TEST (SnapshotTool, DrawsTheGalleryOfEveryThemeAtTheZoom)
 TEST (SnapshotTool, MistakesAreUsageErrorsAndWriteNothing)
 {
     TempFolder out;
-    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" },
-                                         { "--colour" }, { "window-of-nothing" } };
+    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" }, { "--colour" }, { "window-of-nothing" } };
     for (const auto& args : mistakes)
     {
         auto withOut = args;
         withOut.addArray ({ "--out", out.path.getFullPathName() });
         const auto run = runTool (QUELVANE_SNAPSHOT_TOOL, withOut);
-        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ") << "\n"
+                                    << run.output;
         EXPECT_TRUE (run.output.contains ("Usage:")) << run.output;
     }
     EXPECT_EQ (out.path.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);

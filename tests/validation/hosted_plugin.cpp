@@ -92,8 +92,7 @@ void releaseHosts() { hostSlot().reset(); }
 
 const std::vector<ExpectedParameter>& expectedParameters()
 {
-    static const auto list = []
-    {
+    static const auto list = [] {
         std::vector<ExpectedParameter> result;
         juce::StringArray lines;
         juce::File (QUELVANE_PARAMETER_LIST).readLines (lines);
@@ -173,11 +172,21 @@ std::string Rig::process (int numSamples, Signal signal)
             {
                 switch (signal)
                 {
-                    case Signal::silence: x = 0.0f; break;
-                    case Signal::noise: x = random.nextFloat() * 2.0f - 1.0f; break;
-                    case Signal::dc: x = 1.0f; break;
-                    case Signal::nan: x = std::numeric_limits<float>::quiet_NaN(); break;
-                    case Signal::infinity: x = (i & 1) != 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity(); break;
+                    case Signal::silence:
+                        x = 0.0f;
+                        break;
+                    case Signal::noise:
+                        x = random.nextFloat() * 2.0f - 1.0f;
+                        break;
+                    case Signal::dc:
+                        x = 1.0f;
+                        break;
+                    case Signal::nan:
+                        x = std::numeric_limits<float>::quiet_NaN();
+                        break;
+                    case Signal::infinity:
+                        x = (i & 1) != 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+                        break;
                 }
             }
             else

@@ -13,7 +13,7 @@ namespace quelvane::validation
 {
 using testing::RealtimeCounts;
 using testing::RealtimeTrap;
-}
+} // namespace quelvane::validation
 
 namespace quelvane::validation
 {

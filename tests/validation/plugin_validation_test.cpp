@@ -15,46 +15,46 @@ using quelvane::testing::RealtimeTrap;
 
 namespace
 {
-    constexpr double tailSeconds = 109.02115269756446;
+constexpr double tailSeconds = 109.02115269756446;
 
-    class HostedPlugin : public ::testing::TestWithParam<Format>
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    Format format() const { return GetParam(); }
+
+    static void randomise (const std::map<juce::String, juce::AudioProcessorParameter*>& parameters, juce::Random& random)
     {
-    protected:
-        Format format() const { return GetParam(); }
-
-        static void randomise (const std::map<juce::String, juce::AudioProcessorParameter*>& parameters, juce::Random& random)
-        {
-            for (const auto& [id, p] : parameters)
-                p->setValue (random.nextFloat());
-        }
-
-        static juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
-        {
-            juce::MemoryBlock block;
-            plugin.getStateInformation (block);
-            return block;
-        }
-    };
-
-    // The plug-in's block callback, and all it calls, neither allocates nor locks, whatever the format.
-    // Around it, in the plug-in's binary, the framework's LV2 wrapper allocates nothing; its VST3
-    // wrapper (7.0.5) copies each input bus's channel mapping by value every block, two allocations
-    // that are reported. Both wrappers take the processor's callback lock once a block (more under
-    // automation, from parameter listeners), and the framework's hosts allocate and lock on their own
-    // side: reported too.
-    void expectRealtimeSafeThroughTheHost (const Rig& rig)
-    {
-        EXPECT_EQ (rig.inCallback.allocations, 0) << rig.firstCallbackReport;
-        EXPECT_EQ (rig.inCallback.locks, 0) << rig.firstCallbackReport;
-        if (rig.format == Format::lv2)
-            EXPECT_EQ (rig.inBinary.allocations, 0) << rig.firstBinaryAllocationReport;
-        std::cout << "[ trap     ] " << formatName (rig.format) << " in " << rig.blocks << " blocks: block callback "
-                  << rig.inCallback.allocations << " allocations, " << rig.inCallback.locks << " locks; plug-in binary "
-                  << rig.inBinary.allocations << " allocations, " << rig.inBinary.locks << " locks; with the host "
-                  << rig.totalAllocations << " allocations, " << rig.totalLocks << " locks" << std::endl;
+        for (const auto& [id, p] : parameters)
+            p->setValue (random.nextFloat());
     }
 
-    std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
+    static juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        return block;
+    }
+};
+
+// The plug-in's block callback, and all it calls, neither allocates nor locks, whatever the format.
+// Around it, in the plug-in's binary, the framework's LV2 wrapper allocates nothing; its VST3
+// wrapper (7.0.5) copies each input bus's channel mapping by value every block, two allocations
+// that are reported. Both wrappers take the processor's callback lock once a block (more under
+// automation, from parameter listeners), and the framework's hosts allocate and lock on their own
+// side: reported too.
+void expectRealtimeSafeThroughTheHost (const Rig& rig)
+{
+    EXPECT_EQ (rig.inCallback.allocations, 0) << rig.firstCallbackReport;
+    EXPECT_EQ (rig.inCallback.locks, 0) << rig.firstCallbackReport;
+    if (rig.format == Format::lv2)
+        EXPECT_EQ (rig.inBinary.allocations, 0) << rig.firstBinaryAllocationReport;
+    std::cout << "[ trap     ] " << formatName (rig.format) << " in " << rig.blocks << " blocks: block callback "
+              << rig.inCallback.allocations << " allocations, " << rig.inCallback.locks << " locks; plug-in binary "
+              << rig.inBinary.allocations << " allocations, " << rig.inBinary.locks << " locks; with the host "
+              << rig.totalAllocations << " allocations, " << rig.totalLocks << " locks" << std::endl;
+}
+
+std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
 } // namespace
 
 TEST_P (HostedPlugin, AnswersLikeThePlugIn)
@@ -164,9 +164,7 @@ TEST_P (HostedPlugin, HostileInputStaysFiniteBoundedAndDiesAway)
         double seconds;
         const char* name;
     };
-    const Step steps[] = { { Signal::noise, 1.0, "full-scale noise" }, { Signal::dc, 0.5, "DC" },
-                           { Signal::nan, 0.25, "NaN" },               { Signal::noise, 0.25, "noise after NaN" },
-                           { Signal::infinity, 0.25, "infinity" },     { Signal::dc, 0.25, "DC after infinity" } };
+    const Step steps[] = { { Signal::noise, 1.0, "full-scale noise" }, { Signal::dc, 0.5, "DC" }, { Signal::nan, 0.25, "NaN" }, { Signal::noise, 0.25, "noise after NaN" }, { Signal::infinity, 0.25, "infinity" }, { Signal::dc, 0.25, "DC after infinity" } };
     for (const auto& step : steps)
     {
         ASSERT_EQ (rig.run (static_cast<int> (48000.0 * step.seconds), 512, step.signal), "") << step.name;
@@ -226,36 +224,35 @@ TEST_P (HostedPlugin, StateRoundTripGivesBackTheSameBytes)
 
 namespace
 {
-    template <typename Done>
-    void dispatchUntil (Done&& done)
-    {
-        while (! done())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
+template <typename Done>
+void dispatchUntil (Done&& done)
+{
+    while (! done())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
 
-    // Runs blocks on a thread of its own, the audio thread, until told to stop or the count is done.
-    struct AudioThread
+// Runs blocks on a thread of its own, the audio thread, until told to stop or the count is done.
+struct AudioThread
+{
+    AudioThread (Rig& r, int blockCount) : rig (r)
     {
-        AudioThread (Rig& r, int blockCount) : rig (r)
-        {
-            thread = std::thread ([this, blockCount]
-            {
-                for (int i = 0; i < blockCount && fault.empty(); ++i)
-                    fault = rig.process (256, i % 8 == 0 ? Signal::silence : Signal::noise);
-                done = true;
-            });
-        }
-        ~AudioThread() { join(); }
-        void join()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-        Rig& rig;
-        std::string fault;
-        std::atomic<bool> done { false };
-        std::thread thread;
-    };
+        thread = std::thread ([this, blockCount] {
+            for (int i = 0; i < blockCount && fault.empty(); ++i)
+                fault = rig.process (256, i % 8 == 0 ? Signal::silence : Signal::noise);
+            done = true;
+        });
+    }
+    ~AudioThread() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    Rig& rig;
+    std::string fault;
+    std::atomic<bool> done { false };
+    std::thread thread;
+};
 } // namespace
 
 TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
@@ -277,8 +274,7 @@ TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
     {
         AudioThread audio (rig, 400);
         std::atomic<bool> loaderDone { false };
-        std::thread loader ([&]
-        {
+        std::thread loader ([&] {
             while (! audio.done)
             {
                 const auto& s = states[static_cast<size_t> (loads % 6)];
@@ -313,8 +309,7 @@ TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
     {
         AudioThread audio (rig, 500);
         std::atomic<bool> changerDone { false };
-        std::thread changer ([&]
-        {
+        std::thread changer ([&] {
             juce::Random random (0xC4);
             while (! audio.done)
             {
@@ -348,8 +343,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioAndAutomationRun)
     {
         AudioThread audio (rig, 1500);
         std::atomic<bool> changerDone { false };
-        std::thread changer ([&]
-        {
+        std::thread changer ([&] {
             juce::Random random (0xE7);
             while (! audio.done)
             {
@@ -426,10 +420,14 @@ TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
         bool supported;
     };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), Set::disabled(), true }, { Set::mono(), Set::mono(), Set::disabled(), true },
-        { Set::mono(), Set::stereo(), Set::disabled(), true },   { Set::stereo(), Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), Set::mono(), true },         { Set::mono(), Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), Set::disabled(), false },  { Set::quadraphonic(), Set::quadraphonic(), Set::disabled(), false },
+        { Set::stereo(), Set::stereo(), Set::disabled(), true },
+        { Set::mono(), Set::mono(), Set::disabled(), true },
+        { Set::mono(), Set::stereo(), Set::disabled(), true },
+        { Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), Set::disabled(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), Set::disabled(), false },
     };
 
     auto plugin = instantiate (format());
@@ -488,8 +486,7 @@ TEST (RealtimeTrapSelfCheck, CountsAllocationsAndLocksOnTheArmedThreadOnly)
 {
     ASSERT_TRUE (RealtimeTrap::available());
     std::atomic<int> stage { 0 };
-    std::thread other ([&]
-    {
+    std::thread other ([&] {
         while (stage.load() == 0)
             std::this_thread::yield();
         auto q = std::make_unique<double> (1.0);
@@ -545,8 +542,7 @@ TEST (RealtimeTrapSelfCheck, CountsWhatPassesThroughWatchedCode)
     auto ranges = quelvane::testing::loadedFunctionRanges ("/proc/self/exe", "quelvaneTrapWatchedProbe");
     ASSERT_FALSE (ranges.empty()); // with a split-off cold part, two
     auto executable = quelvane::testing::loadedModuleCode ("/proc/self/exe");
-    const auto contains = [&] (const void* f)
-    {
+    const auto contains = [&] (const void* f) {
         const auto a = reinterpret_cast<std::uintptr_t> (f);
         return std::any_of (executable.begin(), executable.end(), [&] (const auto& r) { return a > r.begin && a <= r.end; });
     };
