@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+# Formatting first: a slip is the first thing reported, before an hour of building and testing.
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 
 cd "$root/build"
