@@ -563,11 +563,9 @@ bool PlateEditor::ContextMenuCatcher::hitTest (int x, int y)
 {
     if (testing)
         return false;
-    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const auto mods = juce::ModifierKeys::currentModifiers;
     if (! mods.isAnyMouseButtonDown() || ! mods.isPopupMenu())
         return false;
-    juce::ignoreUnused (mouse);
     testing = true;
     auto* under = getParentComponent() != nullptr ? getParentComponent()->getComponentAt (x + getX(), y + getY()) : nullptr;
     bool inTextField = false;
