@@ -11,7 +11,7 @@ namespace
 {
     const char* const bandTitles[] { "LOW", "LO-MID", "HI-MID", "HIGH" };
 
-    struct FocusKnobSpec
+    struct FocusKnobRow
     {
         const char* field;
         const char* caption;
@@ -19,7 +19,7 @@ namespace
     };
 
     // Grid order; the first three follow the link switch.
-    const FocusKnobSpec focusKnobSpecs[] {
+    const FocusKnobRow focusKnobRows[] {
         { "Size", "Size", "Plate size for this band. Larger plates ring lower and longer." },
         { "Stiffness", "Stiffness", "Plate stiffness for this band. More stiffness makes the tone brighter and more bell-like." },
         { "Shape", "Shape", "Plate shape (aspect) for this band. Squarer vs longer changes the modal spread and character." },
@@ -76,10 +76,10 @@ void PlateEditor::rebuildFocusedKnobs()
         knob.reset();
     for (int k = 0; k < 9; ++k)
     {
-        const auto& spec = focusKnobSpecs[k];
-        auto knob = std::make_unique<Knob> (processor.parameters, bandParameter (focusedBand, spec.field).toRawUTF8(),
-                                            spec.caption, true);
-        knob->slider.setTooltip (spec.help);
+        const auto& row = focusKnobRows[k];
+        auto knob = std::make_unique<Knob> (processor.parameters, bandParameter (focusedBand, row.field).toRawUTF8(),
+                                            row.caption, true);
+        knob->slider.setTooltip (row.help);
         if (k < linkedKnobs)
             knob->slider.onValueChange = [this, k] { propagateLinked (k); };
         knob->setMouseClickGrabsKeyboardFocus (false);
@@ -104,7 +104,7 @@ void PlateEditor::propagateLinked (int position)
     {
         if (band == focusedBand)
             continue;
-        if (auto* parameter = processor.parameters.getParameter (bandParameter (band, focusKnobSpecs[position].field)))
+        if (auto* parameter = processor.parameters.getParameter (bandParameter (band, focusKnobRows[position].field)))
             setAsOneGesture (*parameter, parameter->convertTo0to1 (value));
     }
     linkPropagating = wasPropagating;

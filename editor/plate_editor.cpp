@@ -12,14 +12,14 @@ namespace
 
     juce::Rectangle<int> toRect (const layout::Box& b) { return { b.x, b.y, b.w, b.h }; }
 
-    struct GlobalKnobSpec
+    struct GlobalKnobRow
     {
         const char* id;
         const char* caption;
         const char* help;
     };
 
-    const GlobalKnobSpec globalKnobSpecs[] {
+    const GlobalKnobRow globalKnobRows[] {
         { "decay", "Decay", "How long the plates ring out - the reverb tail length, in seconds." },
         { "air", "Air", "How long the highs ring compared with the mids. Up is airy and shimmering, down is darker and warmer." },
         { "inGain", "Drive", "How hard the input drives the plates. Higher is a thicker, more saturated resonance." },
@@ -182,9 +182,9 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
 
     for (int k = 0; k < 9; ++k)
     {
-        const auto& spec = globalKnobSpecs[k];
-        globalKnobs[static_cast<size_t> (k)] = std::make_unique<Knob> (processor.parameters, spec.id, spec.caption, false);
-        globalKnobs[static_cast<size_t> (k)]->slider.setTooltip (spec.help);
+        const auto& row = globalKnobRows[k];
+        globalKnobs[static_cast<size_t> (k)] = std::make_unique<Knob> (processor.parameters, row.id, row.caption, false);
+        globalKnobs[static_cast<size_t> (k)]->slider.setTooltip (row.help);
         addAndMakeVisible (*globalKnobs[static_cast<size_t> (k)]);
     }
 
