@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Headless Ardour (ardour7-lua, dummy backend) with Quelvane as VST3 or LV2:
-#  1. it loads, and Ardour lists the 99 parameters (VST3: plus JUCE's bypass);
+#  1. it loads, and Ardour lists the 99 parameters (VST3: plus JUCE's bypass) with the plug-in's values;
 #  2. a recorded test signal bounced through it comes out finite, non-silent and with a reverb tail,
-#     and the values set through Ardour ("Water Bowl" through Ardour's preset menu for LV2, its values
-#     set one by one for VST3; then mix 0.8, decay 7 s) change the sound;
+#     and the values set through Ardour ("Water Bowl" through Ardour's preset menu, then mix 0.8 and
+#     decay 7 s on top of it) change the sound;
 #  3. a second Ardour process reopens the saved session: same values, same plug-in state, same sound.
 # Usage: ardour_host.sh <vst3|lv2> <path to Quelvane.vst3 or Quelvane.lv2>
 set -euo pipefail
@@ -93,9 +93,9 @@ air 0.72
 VALUES
     pass "$what: the plug-in's own state holds program $expected_program (selected), mix 0.8, decay 7, band1Water 0.85, air 0.72"
 }
-# The LV2 run selects "Water Bowl" (program 7) through Ardour's preset menu; the VST3 run sets its
-# values directly (see ardour_session.lua for why), so its program stays the initial one.
-if [ "$format" = vst3 ]; then expected_program=0; expected_preset="(none)"; else expected_program=7; expected_preset=Water_Bowl; fi
+# "Water Bowl" is program 7, chosen through Ardour's preset menu.
+expected_program=7
+expected_preset=Water_Bowl
 check_state "$session/quelvane.ardour" "the saved session"
 
 run_ardour reopen
@@ -105,14 +105,13 @@ echo "Ardour reports after reopening: mix $(log_value reopen mix), decay $(log_v
 python3 "$here/plugin_state.py" "$session/reopened.ardour" "$format" \
     | awk '$1 ~ /^(program|programSelected|mix|decay|band1Water)$/ { printf "%s %s  ", $1, $2 } END { print "" }' \
     | sed 's/^/plug-in state after reopening: /'
-if [ "$format" = vst3 ]; then
-    # Ardour shows VST3 values normalised: decay 7 s sits at 0.76675 on its 0.2..12 s skewed range.
-    for key in mix decay band1Water; do
-        awk -v a="$(log_value reopen $key)" -v b="$(log_value create $key)" 'BEGIN { exit !((a - b) < 1e-3 && (b - a) < 1e-3) }' \
-            || fail "Ardour reads $key = $(log_value reopen $key) after reopening, $(log_value create $key) was saved"
-    done
-    pass "Ardour reads back mix, decay and band1Water as saved"
-fi
+# Ardour shows VST3 values normalised (decay 7 s sits at 0.76675 on its 0.2..12 s skewed range),
+# LV2 values in the plug-in's units.
+for key in mix decay band1Water; do
+    awk -v a="$(log_value reopen $key)" -v b="$(log_value create $key)" 'BEGIN { exit !((a - b) < 1e-3 && (b - a) < 1e-3) }' \
+        || fail "Ardour reads $key = $(log_value reopen $key) after reopening, $(log_value create $key) was saved"
+done
+pass "Ardour reads back mix, decay and band1Water as saved"
 [ "$(log_value reopen preset)" = "$expected_preset" ] || fail "Ardour's last preset is $(log_value reopen preset) after reopening"
 check_state "$session/reopened.ardour" "the reopened session, saved again"
 

@@ -2,7 +2,8 @@
 -- Usage: ardour7-lua ardour_session.lua <create|reopen> <vst3|lv2> <session dir> <parameters.txt> <LV2 URI>
 --   create: new session, one stereo track, Quelvane inserted; lists the parameters, records the
 --           dummy backend's pink noise for 1.5 s, bounces it through the plug-in at default settings,
---           then selects the "Water Bowl" program, sets mix 0.8 and decay 7 s, bounces again, saves.
+--           then chooses the "Water Bowl" program in Ardour's preset menu, sets mix 0.8 and decay 7 s
+--           on top of it, bounces again, saves.
 --   reopen: loads that session, reads the values back, bounces again, saves a "reopened" snapshot.
 -- Lines starting "value ", "take " or "bounce " are read by the calling shell test.
 
@@ -26,44 +27,40 @@ local function expected_names ()
 	return names
 end
 
--- VST3 parameters are ordinary plug-in parameters in Ardour, at VST3's normalised 0..1.
--- JUCE 7 LV2 parameters are LV2 properties: Ardour keeps them as automation controls
--- named "property-<uri>:<id>", in the plug-in's own units.
-local function controls_of (proc)
-	local controls = {}
-	local auto = proc:to_automatable ()
-	for p in auto:all_automatable_params ():iter () do
-		local c = auto:automation_control (p, false)
-		local id = c:name ():match ("^property%-" .. uri:gsub ("%p", "%%%0") .. ":(.+)$")
-		if id then controls[id] = c end
+-- Both formats' parameters are ordinary plug-in parameters in Ardour, found by name: VST3's at its
+-- normalised 0..1, LV2's (control ports) in the plug-in's own units.
+-- Ardour numbers parameters among the control ports (an LV2 lists its audio ports too), while its
+-- descriptors take the port number. LV2's designated Free Wheeling and Enabled ports are the
+-- host's, not the plug-in's parameters.
+local function controls (plug)
+	local list = {}
+	local which = 0
+	for port = 0, plug:parameter_count () - 1 do
+		if plug:parameter_is_control (port) then
+			local _, pd = plug:get_parameter_descriptor (port, ARDOUR.ParameterDescriptor ())
+			local label = pd[2].label
+			if plug:parameter_is_input (port) and not (format == "lv2" and (label == "Free Wheeling" or label == "Enabled")) then
+				list[#list + 1] = { which = which, label = label }
+			end
+			which = which + 1
+		end
 	end
-	return controls
+	return list
 end
 
-local function vst3_index (plug)
+local function parameter_index (plug)
 	local index = {}
-	for i = 0, plug:parameter_count () - 1 do
-		local _, pd = plug:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-		index[pd[2].label] = i
-	end
+	for _, c in ipairs (controls (plug)) do index[c.label] = c.which end
 	return index
 end
 
 -- Reads a parameter the way Ardour reports it.
-local function read (proc, plug, id, label)
-	if format == "vst3" then
-		return ARDOUR.LuaAPI.get_processor_param (proc, vst3_index (plug)[label], true)
-	end
-	return controls_of (proc)[id]:get_value ()
+local function read (proc, plug, label)
+	return ARDOUR.LuaAPI.get_processor_param (proc, parameter_index (plug)[label], true)
 end
 
-local function write (proc, plug, id, label, value)
-	if format == "vst3" then
-		check (ARDOUR.LuaAPI.set_processor_param (proc, vst3_index (plug)[label], value), "Ardour set " .. label)
-	else
-		controls_of (proc)[id]:set_value (value, PBD.GroupControlDisposition.NoGroup)
-		print ("ok: Ardour set " .. label)
-	end
+local function write (proc, plug, label, value)
+	check (ARDOUR.LuaAPI.set_processor_param (proc, parameter_index (plug)[label], value), "Ardour set " .. label)
 end
 
 -- The JUCE VST3 maps decay 0.2..12 s with mid-travel at 3 s; Ardour works in 0..1 for VST3.
@@ -82,38 +79,29 @@ end
 
 local function list_parameters (proc, plug)
 	local names = expected_names ()
-	if format == "vst3" then
-		local count = plug:parameter_count ()
-		print ("Ardour lists " .. count .. " VST3 parameters; past the 99: ")
-		for i = #names, count - 1 do
-			local _, pd = plug:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-			print ("  [" .. i .. "] " .. pd[2].label)
-		end
-		for i, expected in ipairs (names) do
-			local _, pd = plug:get_parameter_descriptor (i - 1, ARDOUR.ParameterDescriptor ())
-			if pd[2].label ~= expected.name then
-				error ("FAIL: VST3 parameter " .. (i - 1) .. " is '" .. pd[2].label .. "', expected '" .. expected.name .. "'", 0)
-			end
-		end
-		print ("ok: the first 99 VST3 parameters carry the 99 names in registration order")
-		check (count == 100, "100 VST3 parameters: the 99 and JUCE's own bypass")
-		local _, pd = plug:get_parameter_descriptor (99, ARDOUR.ParameterDescriptor ())
-		check (pd[2].label == "Bypass", "the 100th is JUCE's Bypass")
-		_, pd = plug:get_parameter_descriptor (0, ARDOUR.ParameterDescriptor ())
-		check (math.abs (pd[2].normal - 0.35) < 1e-4, "Ardour shows the mix default 0.35")
-	else
-		local controls = controls_of (proc)
-		local n, zero = 0, 0
-		for _ in pairs (controls) do n = n + 1 end
-		for _, expected in ipairs (names) do
-			if not controls[expected.id] then error ("FAIL: no LV2 property for " .. expected.id, 0) end
-			if controls[expected.id]:get_value () == 0 then zero = zero + 1 end
-		end
-		check (n == 99, "Ardour lists " .. n .. " LV2 properties of Quelvane, all 99 IDs present")
-		print ("Ardour plug-in ports (not parameters): " .. plug:parameter_count ())
-		print ("note: Ardour shows " .. zero .. " of 99 LV2 properties as 0; mix shows "
-			.. controls.mix:get_value () .. " though its default (" .. controls.mix:normal () .. ") is 0.35")
+	local list = controls (plug)
+	local count = #list
+	print ("Ardour lists " .. count .. " " .. format .. " parameters; past the 99: ")
+	for i = #names + 1, count do
+		print ("  [" .. (i - 1) .. "] " .. list[i].label)
 	end
+	for i, expected in ipairs (names) do
+		local label = list[i] and list[i].label or "(none)"
+		if label ~= expected.name then
+			error ("FAIL: parameter " .. (i - 1) .. " is '" .. label .. "', expected '" .. expected.name .. "'", 0)
+		end
+	end
+	print ("ok: the first 99 parameters carry the 99 names in registration order")
+	if format == "vst3" then
+		check (count == 100, "100 VST3 parameters: the 99 and JUCE's own bypass")
+		check (list[100].label == "Bypass", "the 100th is JUCE's Bypass")
+	else
+		check (count == 99, "99 LV2 parameters")
+	end
+	-- The values Ardour shows are the plug-in's: Mix 0.35 (in both formats' units), Decay 3 s.
+	check (math.abs (read (proc, plug, "Mix") - 0.35) < 1e-4, "Ardour shows Mix at its default 0.35")
+	local decay = read (proc, plug, "Decay")
+	check (math.abs (decay - (format == "vst3" and 0.5 or 3)) < 1e-3, "Ardour shows Decay at its default 3 s (" .. decay .. ")")
 end
 
 local function bounce (track, label)
@@ -127,7 +115,7 @@ end
 
 local function report (proc, plug)
 	for _, p in ipairs ({ { "mix", "Mix" }, { "decay", "Decay" }, { "band1Water", "Low Water" } }) do
-		print ("value " .. p[1] .. " " .. string.format ("%.6f", read (proc, plug, p[1], p[2])))
+		print ("value " .. p[1] .. " " .. string.format ("%.6f", read (proc, plug, p[2])))
 	end
 	local preset = plug:last_preset ()
 	print ("value preset " .. (preset.valid and preset.label or "(none)"):gsub (" ", "_"))
@@ -169,19 +157,14 @@ local function create ()
 
 	local preset = plug:preset_by_label ("Water Bowl")
 	check (preset and preset.valid, "Ardour lists the factory program 'Water Bowl' as a preset")
-	if format == "vst3" then
-		-- Ardour 7.3 re-sends a VST3 session's last preset before it restores the plug-in's state,
-		-- and the program's parameter changes then land after that state, so edits made on top of
-		-- a host preset come back as the preset's values. Set the program's values directly here,
-		-- so the session round trip itself is what this checks.
-		write (proc, plug, "band1Water", "Low Water", 0.85)
-		write (proc, plug, "air", "Air", 0.72)
-	else
-		check (plug:load_preset (preset), "Ardour loaded it")
-	end
+	check (plug:load_preset (preset), "Ardour loaded it")
 	sleep (0.5) -- let the plug-in's parameter changes reach Ardour
-	write (proc, plug, "mix", "Mix", 0.8)
-	write (proc, plug, "decay", "Decay", format == "vst3" and decay_normalised (7) or 7)
+	check (math.abs (read (proc, plug, "Low Water") - 0.85) < 1e-4, "Ardour shows the program's Low Water 0.85")
+	check (math.abs (read (proc, plug, "Mix") - 0.38) < 1e-4, "Ardour shows the program's Mix 0.38")
+	-- Edits on top of the program: Ardour re-sends a VST3 session's program when it reopens it,
+	-- before the saved state; the edits must still come back.
+	write (proc, plug, "Mix", 0.8)
+	write (proc, plug, "Decay", format == "vst3" and decay_normalised (7) or 7)
 	sleep (0.5)
 	report (proc, plug)
 	bounce (track, "set")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# jalv on a private dummy JACK server: the LV2 loads, lists the 99 parameters and the
-# factory presets, and passes a click signal from another JACK client through to its outputs.
+# jalv on a private dummy JACK server: the LV2 loads, lists the 99 parameters with their values
+# and the factory presets, passes a click signal from another JACK client through to its outputs,
+# shows a preset's values once chosen, and a value set from jalv changes what the plug-in does.
 # Usage: jalv_lv2.sh <path to Quelvane.lv2>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -77,24 +78,63 @@ float_ge "$rms" 0.002 || fail "plug-in output RMS $rms too low"
 pass "audio through jalv: ${length}s recorded, peak $peak, RMS $rms"
 
 kill -0 "$jalv_pid" 2>/dev/null || { cat "$work/jalv.err"; fail "jalv exited while running the plug-in"; }
-# jalv's output reaches the file only when it exits: ask, then end its input and wait.
-# (Every other child was started without the FIFO's write end, so this really ends it.)
 echo controls >&7
 echo presets >&7
+
+# A factory preset chosen in the host: its values are what jalv shows next.
+echo "preset $uri:preset2" >&7
+sleep 0.5
+echo controls >&7
+
+# The tail after the clicks stop, then the same with Mix set to 0 from jalv: only the dry clicks
+# are left, so the tail is gone.
+record_tail() {
+    jack_connect "$click_port" quelvane:audio_in_1
+    sleep 1
+    jack_disconnect "$click_port" quelvane:audio_in_1
+    sleep 0.1
+    timeout 20 jack_rec -f "$work/$1" -d 1 -b 24 quelvane:audio_out_1 quelvane:audio_out_2 >"$work/rec.log" 2>&1 \
+        || { cat "$work/rec.log"; fail "recording the plug-in's output failed"; }
+}
+jack_disconnect "$click_port" quelvane:audio_in_1
+jack_disconnect "$click_port" quelvane:audio_in_2
+record_tail tail_wet.wav
+echo "set mix 0" >&7
+sleep 0.5
+record_tail tail_dry.wav
+wet_tail=$(wav_stat "$work/tail_wet.wav" "Maximum amplitude")
+dry_tail=$(wav_stat "$work/tail_dry.wav" "Maximum amplitude")
+float_ge "$wet_tail" 0.001 || fail "no reverb tail after the clicks (peak $wet_tail) with preset 2's Mix"
+float_lt "$dry_tail" 0.0001 || fail "a tail (peak $dry_tail) is left after jalv set Mix to 0: the plug-in did not take the value"
+pass "jalv set Mix to 0 and the plug-in took it: tail peak $wet_tail before, $dry_tail after"
+
+# jalv's output reaches the file only when it exits: ask, then end its input and wait.
+# (Every other child was started without the FIFO's write end, so this really ends it.)
 exec 7>&-
 status=0; wait "$jalv_pid" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/jalv.err"; fail "jalv did not exit cleanly (status $status)"; }
 pass "jalv ran the plug-in and exited cleanly"
 
-# Lines look like "quelvane_mix = 0.000000" (a prompt "> " may precede one).
-sed -n 's/^\(> \)*quelvane_\([A-Za-z0-9_]*\) = \(.*\)$/\2 \3/p' "$work/jalv.out" | sort -u -k1,1 >"$work/controls.txt"
+# Lines look like "mix = 0.350000" (a prompt "> " may precede one); each listing starts with Mix.
+# The first is the plug-in as it starts, the last preset 2's (Mix aside, which is set to 0 meanwhile).
+sed -n 's/^\(> \)*\([A-Za-z0-9_]*\) = \(.*\)$/\2 \3/p' "$work/jalv.out" \
+    | awk '$1 == "mix" { n++ } { print n, $0 }' >"$work/listings.txt"
+last=$(cut -d' ' -f1 "$work/listings.txt" | uniq -c | awk '$1 >= 99 { n = $2 } END { print n }')
+awk '$1 == 1 { print $2, $3 }' "$work/listings.txt" | sort -u -k1,1 >"$work/controls.txt"
+awk -v n="$last" '$1 == n { print $2, $3 }' "$work/listings.txt" | sort -u -k1,1 >"$work/preset_controls.txt"
 listed=$(wc -l <"$work/controls.txt")
 diff <(expected_parameter_ids | sort) <(cut -d' ' -f1 "$work/controls.txt") \
     || fail "jalv lists $listed controls, not exactly the 99 parameter IDs (diff above)"
 pass "jalv lists exactly the 99 parameter IDs"
-zeros=$(awk '$2 == 0' "$work/controls.txt" | wc -l)
-echo "note: jalv shows $zeros of 99 parameters as 0 (mix shows $(awk '$1=="mix"{print $2}' "$work/controls.txt"), default 0.35):" \
-     "JUCE 7 exports LV2 parameters as properties and never reports their values to the host"
+value_of() { awk -v id="$2" '$1 == id { print $2 }' "$work/$1"; }
+for check in "controls.txt mix 0.35" "controls.txt decay 3" "controls.txt xover2 1000" \
+             "preset_controls.txt band1Size 0.75" "preset_controls.txt band1Shape 1.6"; do
+    read -r file id expected <<<"$check"
+    shown=$(value_of "$file" "$id")
+    awk -v a="$shown" -v b="$expected" 'BEGIN { exit !(a != "" && a - b < 1e-4 && b - a < 1e-4) }' \
+        || fail "jalv shows $id = '$shown' in $file, expected $expected"
+done
+pass "jalv shows the plug-in's values: Mix 0.35 at the start, preset 2's Band 1 Size 0.75 once chosen"
 
 presets=$(grep -o "${uri#*://}:preset[0-9]* ([^)]*)" "$work/jalv.out" | sort -u | wc -l)
 [ "$presets" -eq 23 ] || fail "jalv lists $presets factory presets, expected 23"

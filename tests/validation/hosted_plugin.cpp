@@ -81,10 +81,8 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (Format format, double sa
     auto instance = host().manager.createPluginInstance (describe (format), sampleRate, blockSize, error);
     if (instance == nullptr)
         throw std::runtime_error ("instantiation failed: " + error.toStdString());
-    // LV2 requires a host to connect every port; the framework's LV2 host leaves a disabled bus's
-    // ports unconnected, so keep the sidechain bus on there.
-    if (format == Format::lv2)
-        instance->enableAllBuses();
+    // The layout the plug-in starts with: the sidechain bus off, whose LV2 ports (declared optional)
+    // the framework's LV2 host then leaves unconnected.
     return instance;
 }
 
@@ -114,7 +112,8 @@ std::map<juce::String, juce::AudioProcessorParameter*> realParameters (Format fo
     std::map<juce::String, juce::AudioProcessorParameter*> result;
     for (const auto& expected : expectedParameters())
     {
-        const auto hostId = format == Format::vst3 ? vst3IdFor (expected.id) : juce::String ("des:" QUELVANE_LV2_URI ":") + expected.id;
+        // LV2 parameters are control ports, named by their symbols.
+        const auto hostId = format == Format::vst3 ? vst3IdFor (expected.id) : "sym:" + expected.id;
         if (auto it = byHostId.find (hostId); it != byHostId.end())
             result[expected.id] = it->second;
     }

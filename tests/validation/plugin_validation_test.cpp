@@ -36,18 +36,15 @@ protected:
     }
 };
 
-// The plug-in's block callback, and all it calls, neither allocates nor locks, whatever the format.
-// Around it, in the plug-in's binary, the framework's LV2 wrapper allocates nothing; its VST3
-// wrapper (7.0.5) copies each input bus's channel mapping by value every block, two allocations
-// that are reported. Both wrappers take the processor's callback lock once a block (more under
-// automation, from parameter listeners), and the framework's hosts allocate and lock on their own
-// side: reported too.
+// The plug-in's block callback, and all it calls, neither allocates nor locks, whatever the format;
+// nor does anything else in the plug-in's binary, the framework's wrappers included, allocate. The
+// wrappers take the processor's callback lock once a block (more under automation, from parameter
+// listeners), and the framework's hosts allocate and lock on their own side: reported.
 void expectRealtimeSafeThroughTheHost (const Rig& rig)
 {
     EXPECT_EQ (rig.inCallback.allocations, 0) << rig.firstCallbackReport;
     EXPECT_EQ (rig.inCallback.locks, 0) << rig.firstCallbackReport;
-    if (rig.format == Format::lv2)
-        EXPECT_EQ (rig.inBinary.allocations, 0) << rig.firstBinaryAllocationReport;
+    EXPECT_EQ (rig.inBinary.allocations, 0) << rig.firstBinaryAllocationReport;
     std::cout << "[ trap     ] " << formatName (rig.format) << " in " << rig.blocks << " blocks: block callback "
               << rig.inCallback.allocations << " allocations, " << rig.inCallback.locks << " locks; plug-in binary "
               << rig.inBinary.allocations << " allocations, " << rig.inBinary.locks << " locks; with the host "
@@ -71,6 +68,9 @@ TEST_P (HostedPlugin, AnswersLikeThePlugIn)
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
+    // The other tests run the layout a host starts with: the sidechain bus off, its LV2 ports unconnected.
+    if (plugin->getBusCount (true) >= 2)
+        EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
     // VST3 carries the tail in samples at the running rate; LV2 has no way to report one.
     if (format() == Format::vst3)
         EXPECT_NEAR (plugin->getTailLengthSeconds(), tailSeconds, 0.5 / 48000.0);
@@ -83,6 +83,10 @@ TEST_P (HostedPlugin, AnswersLikeThePlugIn)
     for (const auto& expected : expectedParameters())
         if (auto it = parameters.find (expected.id); it != parameters.end())
             EXPECT_EQ (it->second->getName (100), expected.name) << expected.id;
+
+    // The host shows the plug-in's values, not zeros or placeholders.
+    if (parameters.count ("mix") != 0)
+        EXPECT_NEAR (parameters.at ("mix")->getValue(), 0.35f, 1.0e-6f);
 
     std::cout << "[ figures  ] " << formatName (format()) << ": " << plugin->getParameters().size()
               << " host parameters, " << plugin->getNumPrograms() << " programs" << std::endl;
@@ -135,17 +139,22 @@ TEST_P (HostedPlugin, EveryRateAndBlockSize)
               << " blocks" << std::endl;
 }
 
-// A host may hand over more than it announced. Through VST3 that overruns the framework wrapper's
-// scratch buffer (a heap write past its end, before the processor is called), so it is left out there.
+// A host may hand over more than it announced. The plug-in must not crash or allocate for it; VST3
+// answers such a block with silence, and the next block of the announced size is heard again.
 TEST_P (HostedPlugin, BlockLargerThanPrepared)
 {
-    if (format() == Format::vst3)
-        GTEST_SKIP() << "the framework's VST3 wrapper writes past its scratch buffer";
     auto plugin = instantiate (format(), 48000.0, 256);
     Rig rig (*plugin, format());
     rig.prepare (48000.0, 256);
-    ASSERT_EQ (rig.process (1024, Signal::noise), "");
-    ASSERT_EQ (rig.process (4096, Signal::noise), "");
+    ASSERT_EQ (rig.run (4800, 256, Signal::noise), "");
+    for (const int oversized : { 257, 1024, 4096 })
+    {
+        ASSERT_EQ (rig.process (oversized, Signal::noise), "") << oversized;
+        if (format() == Format::vst3)
+            EXPECT_EQ (rig.lastPeak(), 0.0f) << oversized;
+        ASSERT_EQ (rig.process (256, Signal::noise), "");
+        EXPECT_GT (rig.lastPeak(), 0.0f) << "after " << oversized;
+    }
     expectRealtimeSafeThroughTheHost (rig);
 }
 
@@ -411,6 +420,25 @@ TEST_P (HostedPlugin, ProgramSwitchingWhileProcessing)
     expectRealtimeSafeThroughTheHost (rig);
 }
 
+// A program the host chooses: the plug-in applies it without reporting each value as the user's edit
+// (a host that replays edits would undo a session restored after it; Ardour's real sessions test
+// that), and asks the host to read the values again, so the host shows the program's values.
+TEST_P (HostedPlugin, HostChosenProgramIsShownToTheHost)
+{
+    if (format() != Format::vst3)
+        GTEST_SKIP() << "LV2 hosts choose programs as presets; the host tests cover those";
+    auto plugin = instantiate (format());
+    const auto parameters = realParameters (format(), *plugin);
+
+    plugin->setCurrentProgram (1); // "Four Plates"
+    const auto until = juce::Time::getMillisecondCounter() + 500;
+    dispatchUntil ([&] { return juce::Time::getMillisecondCounter() > until; });
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 1);
+    EXPECT_NEAR (parameters.at ("mix")->getValue(), 0.4f, 1.0e-6f);
+    EXPECT_NEAR (parameters.at ("band1Size")->getValue(), parameters.at ("band1Size")->getValueForText ("0.75"), 1.0e-6f);
+}
+
 TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
 {
     using Set = juce::AudioChannelSet;
@@ -446,9 +474,6 @@ TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
         if (hasSidechainBus)
             layout.inputBuses.add (c.sidechain);
         else if (! c.sidechain.isDisabled())
-            continue;
-        // LV2 hosts must connect every port, so there every bus stays on (see instantiate()).
-        if (format() == Format::lv2 && c.sidechain.isDisabled())
             continue;
 
         plugin->releaseResources();

@@ -1,0 +1,93 @@
+# The one place that decides which framework tree every target compiles: the installed JUCE
+# modules, copied into the build tree with the project's fixes (cmake/juce_patches) applied. The
+# installed package is never touched. Afterwards find_package(JUCE CONFIG REQUIRED) anywhere in
+# the project loads this tree.
+
+function(quelvane_use_patched_juce)
+    set(QUELVANE_JUCE_PATCH_DIR ${PROJECT_SOURCE_DIR}/cmake/juce_patches)
+    # The patches are written against this release; another one is refused rather than half-fixed.
+    set(QUELVANE_JUCE_PATCHED_VERSION 7.0.5)
+
+    # Where the installed package's config lives; JUCE_DIR is ours after the first configure, so the
+    # installed one is remembered under its own name.
+    if(NOT QUELVANE_INSTALLED_JUCE_DIR)
+        file(GLOB candidates LIST_DIRECTORIES true
+            /usr/lib/cmake/JUCE-* /usr/lib/*/cmake/JUCE-*
+            /usr/local/lib/cmake/JUCE-* /usr/local/lib/*/cmake/JUCE-*
+            /opt/homebrew/lib/cmake/JUCE-*)
+        foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+            file(GLOB more LIST_DIRECTORIES true ${prefix}/lib/cmake/JUCE-* ${prefix}/lib/*/cmake/JUCE-*)
+            list(APPEND candidates ${more})
+        endforeach()
+        list(FILTER candidates EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")
+        list(SORT candidates COMPARE NATURAL ORDER DESCENDING)
+        foreach(dir IN LISTS candidates)
+            if(EXISTS ${dir}/JUCEConfig.cmake)
+                set(QUELVANE_INSTALLED_JUCE_DIR ${dir} CACHE PATH "The installed framework's CMake config folder")
+                break()
+            endif()
+        endforeach()
+    endif()
+    if(NOT EXISTS "${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake")
+        message(FATAL_ERROR "JUCE not found (Debian: juce-modules-source); give its config folder as "
+            "-DQUELVANE_INSTALLED_JUCE_DIR=...")
+    endif()
+
+    include(${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfigVersion.cmake)
+    set(installed_version ${PACKAGE_VERSION})
+    file(READ ${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake installed_config)
+    if(NOT installed_config MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
+        message(FATAL_ERROR "${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake does not name its modules folder")
+    endif()
+    set(installed_modules ${CMAKE_MATCH_1})
+
+    file(GLOB patches CONFIGURE_DEPENDS ${QUELVANE_JUCE_PATCH_DIR}/*.patch)
+    list(SORT patches)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
+    if(patches AND NOT installed_version VERSION_EQUAL QUELVANE_JUCE_PATCHED_VERSION)
+        message(FATAL_ERROR "The framework fixes in cmake/juce_patches are for JUCE "
+            "${QUELVANE_JUCE_PATCHED_VERSION}, found ${installed_version}: check each against this release "
+            "and renew or drop it.")
+    endif()
+
+    # The copy is renewed when the release or any patch changes.
+    set(fingerprint "${installed_version}:${installed_modules}")
+    foreach(p IN LISTS patches)
+        file(SHA256 ${p} hash)
+        string(APPEND fingerprint ":${hash}")
+    endforeach()
+    set(tree ${CMAKE_BINARY_DIR}/juce)
+    set(stamp ${tree}/patched.stamp)
+    set(previous "")
+    if(EXISTS ${stamp})
+        file(READ ${stamp} previous)
+    endif()
+    if(NOT previous STREQUAL fingerprint)
+        find_program(QUELVANE_PATCH_PROGRAM patch REQUIRED)
+        message(STATUS "Framework: copying ${installed_modules} and applying ${QUELVANE_JUCE_PATCH_DIR}")
+        file(REMOVE_RECURSE ${tree})
+        file(COPY ${installed_modules}/ DESTINATION ${tree}/modules)
+        foreach(p IN LISTS patches)
+            # --binary: the module sources have CRLF line endings, and so do the patches' lines.
+            execute_process(
+                COMMAND ${QUELVANE_PATCH_PROGRAM} -p1 --binary --forward --batch --no-backup-if-mismatch
+                        --reject-file=- -d ${tree}/modules -i ${p}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+            if(failed)
+                file(REMOVE_RECURSE ${tree})
+                message(FATAL_ERROR "Framework fix ${p} does not apply to ${installed_modules}:\n${out}")
+            endif()
+            get_filename_component(name ${p} NAME)
+            message(STATUS "Framework: applied ${name}")
+        endforeach()
+        # The installed config with the modules pointing at the copy; its helpers stay where they are.
+        string(REPLACE "${installed_modules}" "${tree}/modules" config "${installed_config}")
+        string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${QUELVANE_INSTALLED_JUCE_DIR}" config "${config}")
+        file(WRITE ${tree}/cmake/JUCEConfig.cmake "${config}")
+        configure_file(${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfigVersion.cmake ${tree}/cmake/JUCEConfigVersion.cmake COPYONLY)
+        file(WRITE ${stamp} "${fingerprint}")
+    endif()
+
+    set(JUCE_DIR ${tree}/cmake CACHE PATH "The framework tree every target uses" FORCE)
+    set(QUELVANE_JUCE_MODULES_DIR ${tree}/modules PARENT_SCOPE)
+endfunction()
