@@ -9,6 +9,7 @@ packages=(
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+  libxtst-dev # tests turn knobs in the plug-in's window through the X server's test extension
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   sox xvfb xauth
   jalv jackd2 ardour lilv-utils

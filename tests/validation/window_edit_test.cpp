@@ -1,0 +1,99 @@
+// An edit made in the plug-in's own window, by the mouse as a user makes it, reaches the host:
+// through VST3 as the controller's edit, through LV2 as the window's write to the parameter's port.
+#include "hosted_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using namespace quelvane::validation;
+
+namespace
+{
+class WindowEdit : public ::testing::TestWithParam<Format>
+{
+};
+
+template <typename Done>
+bool dispatchUntil (Done&& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+// The wheel turned over a point of a window, through the X server's test extension, so that the
+// event reaches whichever window is there: the plug-in's own, embedded in the host's.
+void turnWheelAt (::Window window, int x, int y, int clicks)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    int major = 0, minor = 0, event = 0, error = 0;
+    ASSERT_TRUE (XTestQueryExtension (display, &event, &error, &major, &minor));
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+    for (int i = 0; i < clicks; ++i)
+    {
+        XTestFakeButtonEvent (display, 4, True, CurrentTime);
+        XTestFakeButtonEvent (display, 4, False, CurrentTime);
+    }
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
+} // namespace
+
+TEST_P (WindowEdit, MixTurnedInThePlugInsWindowReachesTheHost)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    auto plugin = instantiate (GetParam());
+    const auto parameters = realParameters (GetParam(), *plugin);
+    auto* mix = parameters.at ("mix");
+    ASSERT_NEAR (mix->getValue(), 0.35f, 1.0e-6f);
+
+    Rig rig (*plugin, GetParam());
+    rig.prepare (48000.0, 256);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    dispatchUntil ([] { return false; }, 1000); // mapped, and the plug-in's window inside it
+
+    // The Mix knob's dial, in the window's 1000-unit layout at zoom 1.
+    ASSERT_EQ (editor->getWidth(), 1000);
+    const auto hostWindow = reinterpret_cast<::Window> (editor->getPeer()->getNativeHandle());
+    // The plug-in's window may be mapped into the host's a little later: the wheel is turned again
+    // until one turn arrives. Blocks keep running meanwhile, as in a host: an LV2 host takes its
+    // window's port writes with the audio.
+    bool reached = false;
+    for (int attempt = 0; attempt < 20 && ! reached; ++attempt)
+    {
+        turnWheelAt (hostWindow, 656 + 53, 502 + 28, 3);
+        reached = dispatchUntil ([&] {
+            EXPECT_EQ (rig.process (256, Signal::noise), "");
+            return std::abs (mix->getValue() - 0.35f) > 1.0e-3f;
+        },
+                                 500);
+    }
+    EXPECT_TRUE (reached) << "the host still shows Mix " << mix->getValue();
+    EXPECT_GT (mix->getValue(), 0.35f);
+    std::cout << "[ figures  ] " << formatName (GetParam()) << ": Mix " << mix->getValue() << " in the host after three wheel clicks"
+              << std::endl;
+    editor->removeFromDesktop();
+    editor.reset();
+    dispatchUntil ([] { return false; }, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, WindowEdit, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
