@@ -1,10 +1,12 @@
 #include "editor_layout.h"
 #include "editor_test_support.h"
+#include "loopback_http_server.h"
 #include "plate_editor.h"
 #include "ui_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 using namespace quelvane;
@@ -177,6 +179,37 @@ TEST_F (EditorFixture, RightClickTakesTheMenuExceptInTextFields)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::rightButtonModifier;
     EXPECT_FALSE (catcher->hitTest (fieldCentre.x, fieldCentre.y));
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+
+TEST_F (EditorFixture, UpdateButtonWaitsForTheRunningCheck)
+{
+    using Route = LoopbackHttpServer::Route;
+    LoopbackHttpServer server ({ { "/latest.json", Route (200, R"({"latest": "9.0.0"})").stalling (Route::Stall::untilReleased) } });
+    ASSERT_TRUE (server.isListening());
+    processor = std::make_unique<QuelvaneProcessor> (server.url ("/latest.json"));
+    auto editor = open();
+    auto& button = editor->updateCheckButton();
+    editor->runTimerOnce();
+    EXPECT_TRUE (button.isEnabled());
+    EXPECT_EQ (editor->updateStatus().getText(), "");
+
+    button.triggerClick();
+    runMessagesFor (30);
+    ASSERT_TRUE (server.waitForRequest ("/latest.json", std::chrono::seconds (5)));
+    editor->runTimerOnce();
+    EXPECT_FALSE (button.isEnabled());
+    EXPECT_EQ (editor->updateStatus().getText(), "Checking...");
+
+    server.release();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    do
+    {
+        juce::Thread::sleep (5);
+        editor->runTimerOnce();
+    } while (editor->updateStatus().getText() == "Checking..." && juce::Time::getMillisecondCounter() < deadline);
+    EXPECT_TRUE (button.isEnabled());
+    EXPECT_EQ (editor->updateStatus().getText(), "Update available: 9.0.0");
+    EXPECT_EQ (server.requestsFor ("/latest.json"), 1);
 }
 
 TEST_F (EditorFixture, HostProgramChangeReachesThePresetBarUnlessAUserPresetShows)
