@@ -21,6 +21,13 @@ QuelvaneProcessor::QuelvaneProcessor()
 {
 }
 
+QuelvaneProcessor::QuelvaneProcessor (const juce::URL& updateEndpoint)
+    : juce::AudioProcessor (busLayout()),
+      parameters (*this, nullptr, "Quelvane", createParameterLayout()),
+      updateChecker (updateEndpoint)
+{
+}
+
 QuelvaneProcessor::~QuelvaneProcessor()
 {
     // A pending update request is cancelled before anything else is torn down.

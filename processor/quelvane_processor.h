@@ -22,6 +22,8 @@ public:
     static constexpr double tailLengthSeconds = 109.02115269756446;
 
     QuelvaneProcessor();
+    // Only code can point the update check elsewhere, so nothing on a user's machine can redirect it.
+    explicit QuelvaneProcessor (const juce::URL& updateEndpoint);
     ~QuelvaneProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

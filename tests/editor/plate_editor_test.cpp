@@ -1,11 +1,14 @@
 #include "editor_layout.h"
 #include "editor_test_support.h"
+#include "loopback_http_server.h"
 #include "plate_editor.h"
 #include "ui_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <utility>
 
 using namespace quelvane;
 using namespace quelvane::testing;
@@ -179,22 +182,71 @@ TEST_F (EditorFixture, RightClickTakesTheMenuExceptInTextFields)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }
 
+TEST_F (EditorFixture, UpdateButtonWaitsForTheRunningCheck)
+{
+    using Route = LoopbackHttpServer::Route;
+    LoopbackHttpServer server ({ { "/latest.json", Route (200, R"({"latest": "9.0.0"})").stalling (Route::Stall::untilReleased) } });
+    ASSERT_TRUE (server.isListening());
+    processor = std::make_unique<QuelvaneProcessor> (server.url ("/latest.json"));
+    auto editor = open();
+    auto& button = editor->updateCheckButton();
+    editor->runTimerOnce();
+    EXPECT_TRUE (button.isEnabled());
+    EXPECT_EQ (editor->updateStatus().getText(), "");
+
+    button.triggerClick();
+    runMessagesFor (30);
+    ASSERT_TRUE (server.waitForRequest ("/latest.json", std::chrono::seconds (5)));
+    editor->runTimerOnce();
+    EXPECT_FALSE (button.isEnabled());
+    EXPECT_EQ (editor->updateStatus().getText(), "Checking...");
+
+    server.release();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    do
+    {
+        juce::Thread::sleep (5);
+        editor->runTimerOnce();
+    } while (editor->updateStatus().getText() == "Checking..." && juce::Time::getMillisecondCounter() < deadline);
+    EXPECT_TRUE (button.isEnabled());
+    EXPECT_EQ (editor->updateStatus().getText(), "Update available: 9.0.0");
+    EXPECT_EQ (server.requestsFor ("/latest.json"), 1);
+}
+
 TEST_F (EditorFixture, HostProgramChangeReachesThePresetBarUnlessAUserPresetShows)
 {
-    auto editor = open();
-    processor->setCurrentProgram (7); // "Water Bowl", from the host
-    editor->runTimerOnce();
-    const auto shownName = [&] {
-        for (auto* child : editor->presets().getChildren())
-            if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
-                return combo->getText();
-        return juce::String();
-    };
-    EXPECT_EQ (shownName(), "Water Bowl");
+    // A user preset in the store the editor reads: the per-user folder under the test's home.
+    vexo_ui::PresetStore store (*processor, "Quelvane", juce::File());
+    ASSERT_TRUE (store.presetsDir().isAChildOf (home));
+    setPlain (*processor, "mix", 0.6f);
+    ASSERT_TRUE (store.saveUserPreset ("Bright Room", false).wasOk());
+    setPlain (*processor, "mix", 0.35f);
 
-    processor->setCurrentProgram (15);
+    auto editor = open();
+    juce::ComboBox* combo = nullptr;
+    for (auto* child : editor->presets().getChildren())
+        if (auto* c = dynamic_cast<juce::ComboBox*> (child))
+            combo = c;
+    ASSERT_NE (combo, nullptr);
+
+    // No user preset shown: the host's program shows after one tick.
+    for (const auto& [program, name] : { std::pair { 7, "Water Bowl" }, std::pair { 15, "Haunted Foundry" } })
+    {
+        processor->setCurrentProgram (program);
+        editor->runTimerOnce();
+        EXPECT_EQ (combo->getText(), juce::String (name));
+    }
+
+    // The user picks the saved preset in the bar; the host's program change then leaves its name.
+    const juce::String saved ("Bright Room");
+    combo->setSelectedId (vexo_ui::PresetBar::firstUserId, juce::sendNotificationSync);
+    ASSERT_EQ (combo->getText(), saved);
+    EXPECT_NEAR (plainValue (*processor, "mix"), 0.6f, 1e-6f); // it was loaded
+    processor->setCurrentProgram (7);
     editor->runTimerOnce();
-    EXPECT_EQ (shownName(), "Haunted Foundry");
+    EXPECT_EQ (processor->getCurrentProgram(), 7);
+    EXPECT_EQ (combo->getText(), saved);
+    EXPECT_EQ (editor->presets().getCurrentUserPreset(), saved);
 }
 
 TEST_F (EditorFixture, LinkedGeometryMovesTheOtherPlatesAndNothingElse)

@@ -4,15 +4,20 @@
 #  2. a recorded test signal bounced through it comes out finite, non-silent and with a reverb tail,
 #     and the values set through Ardour ("Water Bowl" through Ardour's preset menu, then mix 0.8 and
 #     decay 7 s on top of it) change the sound;
-#  3. a second Ardour process reopens the saved session: same values, same plug-in state, same sound.
-# Usage: ardour_host.sh <vst3|lv2> <path to Quelvane.vst3 or Quelvane.lv2>
+#  3. a second Ardour process reopens the saved session: same values, same plug-in state, same sound;
+#  4. the editor's zoom and skin travel with the session: the saved state, after a real editor on it
+#     picked 150 % and a non-default skin, comes back from the reopened session and opens the real
+#     editor at 1500 x 1173 in that skin.
+# Usage: ardour_host.sh <vst3|lv2> <path to Quelvane.vst3 or Quelvane.lv2> <path to quelvane-editor-state>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
 format=${1:?vst3 or lv2}
 bundle=$(realpath "${2:?path to the bundle}")
+editor_state=${3:?path to quelvane-editor-state}
 [ -d "$bundle" ] || fail "no bundle at $bundle"
+[ -x "$editor_state" ] || fail "no editor state tool at $editor_state"
 
 make_private_home
 trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
@@ -75,8 +80,9 @@ pass "the values set through Ardour reach the sound: late tail RMS $set_tail vs 
 
 check_state() {
     local snapshot=$1 what=$2
-    python3 "$here/plugin_state.py" "$snapshot" "$format" >"$work/state.txt" || fail "could not read the plug-in state of $what"
-    diff <(expected_parameter_ids | sort) <(grep -v '^program' "$work/state.txt" | cut -d' ' -f1 | sort) >/dev/null \
+    python3 "$here/plugin_state.py" "$snapshot" "$format" --save-state "$work/state.bin" >"$work/state.txt" \
+        || fail "could not read the plug-in state of $what"
+    diff <(expected_parameter_ids | sort) <(grep -v -E '^(program|programSelected|editorZoom|theme) ' "$work/state.txt" | cut -d' ' -f1 | sort) >/dev/null \
         || fail "the plug-in state of $what does not hold exactly the 99 parameters"
     local key want got
     while read -r key want; do
@@ -98,6 +104,14 @@ expected_program=7
 expected_preset=Water_Bowl
 check_state "$session/quelvane.ardour" "the saved session"
 
+# Headless Ardour opens no window, so the state an editor leaves goes into the saved session: the real
+# editor opens on the saved state, picks 150 % and a skin from its menu, and the instance's state takes
+# the saved one's place.
+editor_zoom=1.5 editor_skin=nightwire
+"$editor_state" edit "$work/state.bin" "$work/edited.state" "$editor_zoom" "$editor_skin" \
+    && python3 "$here/plugin_state.py" "$session/quelvane.ardour" "$format" --replace-state "$work/edited.state" \
+    || fail "could not put the state the editor left into the saved session"
+
 run_ardour reopen
 echo "Ardour reports after reopening: mix $(log_value reopen mix), decay $(log_value reopen decay)," \
      "band1Water $(log_value reopen band1Water), last preset $(log_value reopen preset)" \
@@ -114,6 +128,15 @@ done
 pass "Ardour reads back mix, decay and band1Water as saved"
 [ "$(log_value reopen preset)" = "$expected_preset" ] || fail "Ardour's last preset is $(log_value reopen preset) after reopening"
 check_state "$session/reopened.ardour" "the reopened session, saved again"
+
+# check_state left the reopened session's plug-in state in state.txt and state.bin.
+for want in "editorZoom $editor_zoom" "theme $editor_skin"; do
+    grep -qx "$want" "$work/state.txt" || fail "the reopened session, saved again: no '$want' in the plug-in's state"
+done
+window=$("$editor_state" open "$work/state.bin") || fail "the editor did not open on the reopened session's state"
+[ "$window" = "1500 x 1173 $editor_skin" ] \
+    || fail "the real editor opens the reopened session's state at $window, expected 1500 x 1173 $editor_skin"
+pass "the reopened session, saved again, holds editor zoom $editor_zoom and skin $editor_skin; the real editor opens it at $window"
 
 for c in 0 1; do
     before=$(bounce_file create set $c)
