@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 using namespace quelvane;
 
@@ -60,4 +62,9 @@ TEST_P (CpuFeatures, ChoosesTheKernelsTheCpuAndOsCanRun)
     EXPECT_EQ (usableSynthesisTargets (GetParam().report), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cpus, CpuFeatures, ::testing::ValuesIn (cases));
+INSTANTIATE_TEST_SUITE_P (Cpus, CpuFeatures, ::testing::ValuesIn (cases), [] (const ::testing::TestParamInfo<Case>& c) {
+    std::string name;
+    for (const char* p = c.param.cpu; *p != '\0'; ++p)
+        name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
+    return name;
+});
