@@ -2,11 +2,12 @@
 // table swap, and the mode-table builds. Run: see bench/RESULTS.md.
 
 #include "bench_support.h"
+#include "cpu_features.h"
 #include "denormal_guard.h"
+#include "mode_synthesis.h"
 #include "plate_engine.h"
 
 #include <benchmark/benchmark.h>
-#include <hwy/targets.h>
 
 #include <algorithm>
 #include <ctime>
@@ -22,9 +23,9 @@ namespace
 std::unique_ptr<PlateEngine> engineWithWidest (bool avx2Only)
 {
     if (avx2Only)
-        hwy::DisableTargets (HWY_AVX3 | HWY_AVX3_DL);
+        disableSynthesisTargets (synthesisAvx512);
     auto engine = std::make_unique<PlateEngine>();
-    hwy::DisableTargets (0);
+    disableSynthesisTargets (0);
     return engine;
 }
 
@@ -70,7 +71,9 @@ static void BM_Engine (benchmark::State& state)
         runBlock();
         benchmark::DoNotOptimize (outL.data());
     }
-    state.SetLabel (std::string (program.name) + (state.range (3) != 0 ? " (AVX2 forced)" : ""));
+    // The kernel that ran, so the forced row shows the switch took.
+    const std::string kernel = engine->bank (engine->activeBankIndex()).synthesisTarget().name;
+    state.SetLabel (std::string (program.name) + " (" + kernel + (state.range (3) != 0 ? ", forced)" : ")"));
     setCpuPerAudioSecond (state, static_cast<double> (state.iterations()) * block / rate);
 }
 BENCHMARK (BM_Engine)

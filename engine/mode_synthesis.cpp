@@ -15,10 +15,12 @@
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
 
+#include "cpu_features.h"
 #include "mode_synthesis.h"
 #include "mode_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -242,28 +244,24 @@ namespace quelvane
 {
 namespace
 {
+#if HWY_ARCH_X86_64
+    // Only the targets cpu_features.cpp knows how to detect.
+    static_assert ((HWY_TARGETS & ~(HWY_AVX3 | HWY_AVX2 | HWY_EMU128 | HWY_SCALAR)) == 0);
+#endif
+
     struct Entry
     {
-        std::int64_t target;
+        unsigned target; // 0 for the baseline
         SynthesisTarget kernel;
     };
 
     // Widest first.
     const Entry entries[] = {
-#if HWY_TARGETS & HWY_AVX3_DL
-        { HWY_AVX3_DL, { "AVX-512 DL", &N_AVX3_DL::Synthesise, &N_AVX3_DL::Refresh, &N_AVX3_DL::Glide } },
-#endif
 #if HWY_TARGETS & HWY_AVX3
-        { HWY_AVX3, { "AVX-512", &N_AVX3::Synthesise, &N_AVX3::Refresh, &N_AVX3::Glide } },
+        { synthesisAvx512, { "AVX-512", &N_AVX3::Synthesise, &N_AVX3::Refresh, &N_AVX3::Glide } },
 #endif
 #if HWY_TARGETS & HWY_AVX2
-        { HWY_AVX2, { "AVX2+FMA", &N_AVX2::Synthesise, &N_AVX2::Refresh, &N_AVX2::Glide } },
-#endif
-#if HWY_TARGETS & HWY_SSE4
-        { HWY_SSE4, { "SSE4", &N_SSE4::Synthesise, &N_SSE4::Refresh, &N_SSE4::Glide } },
-#endif
-#if HWY_TARGETS & HWY_SSSE3
-        { HWY_SSSE3, { "SSSE3", &N_SSSE3::Synthesise, &N_SSSE3::Refresh, &N_SSSE3::Glide } },
+        { synthesisAvx2, { "AVX2+FMA", &N_AVX2::Synthesise, &N_AVX2::Refresh, &N_AVX2::Glide } },
 #endif
 #if HWY_TARGETS & HWY_EMU128
         { 0, { "SSE2", &N_EMU128::Synthesise, &N_EMU128::Refresh, &N_EMU128::Glide } },
@@ -273,11 +271,19 @@ namespace
         { 0, { "baseline", &HWY_STATIC_DISPATCH (Synthesise), &HWY_STATIC_DISPATCH (Refresh), &HWY_STATIC_DISPATCH (Glide) } },
 #endif
     };
+
+    std::atomic<unsigned> disabledTargets { 0 };
+
+    unsigned cpuTargets() noexcept
+    {
+        static const unsigned targets = usableSynthesisTargets (readCpuid());
+        return targets;
+    }
 } // namespace
 
 int supportedSynthesisTargets (SynthesisTarget* out, int capacity) noexcept
 {
-    const std::int64_t supported = hwy::SupportedTargets();
+    const unsigned supported = cpuTargets() & ~disabledTargets.load();
     int written = 0;
     for (const Entry& e : entries)
         if ((e.target == 0 || (supported & e.target) != 0) && written < capacity)
@@ -290,6 +296,11 @@ SynthesisTarget bestSynthesisTarget() noexcept
     SynthesisTarget best { nullptr, nullptr, nullptr, nullptr };
     supportedSynthesisTargets (&best, 1);
     return best;
+}
+
+void disableSynthesisTargets (unsigned targets) noexcept
+{
+    disabledTargets.store (targets);
 }
 
 } // namespace quelvane

@@ -66,4 +66,8 @@ int supportedSynthesisTargets (SynthesisTarget* out, int capacity) noexcept;
 // The widest kernel this CPU runs; what every bank uses unless told otherwise.
 SynthesisTarget bestSynthesisTarget() noexcept;
 
+// Leaves the kernels named by these bits (cpu_features.h) out of the two answers above until called
+// again with 0, so a bank built meanwhile runs a narrower kernel: for measuring one.
+void disableSynthesisTargets (unsigned targets) noexcept;
+
 } // namespace quelvane

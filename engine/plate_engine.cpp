@@ -48,7 +48,6 @@ void PlateEngine::prepare (const EngineSettings& settings, double sampleRate)
     subBlocks = 0;
     sources.prepare (rate);
     std::fill (std::begin (bankInput), std::end (bankInput), 0.0f);
-    worker.start (request);
     applySettings (settings);
     wetChain.snap();
     for (int b = 0; b < 2; ++b)
@@ -56,6 +55,8 @@ void PlateEngine::prepare (const EngineSettings& settings, double sampleRate)
         bankGains[b].setTarget (banks[b].gainEnergy(), avgMetalDecay);
         bankGains[b].snap();
     }
+    // Last, so the engine is ready to play with the first table should the thread not start.
+    worker.start (request);
 }
 
 void PlateEngine::applySettings (const EngineSettings& settings) noexcept

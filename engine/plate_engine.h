@@ -29,7 +29,8 @@ public:
     PlateEngine& operator= (const PlateEngine&) = delete;
 
     // Stops the worker, rebuilds all state for the rate, builds the first mode table here and
-    // restarts the worker. Throws std::system_error when the worker thread cannot be started.
+    // restarts the worker. Throws std::system_error when the worker thread cannot be started; the
+    // engine then plays on with the first table, the worker off until the next prepare.
     void prepare (const EngineSettings& settings, double sampleRate);
 
     void applySettings (const EngineSettings& settings) noexcept;

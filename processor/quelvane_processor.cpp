@@ -4,6 +4,8 @@
 
 #include "block_meters.h"
 
+#include <system_error>
+
 namespace quelvane
 {
 
@@ -56,7 +58,15 @@ bool QuelvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 void QuelvaneProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (readEngineSettings(), sampleRate);
+    try
+    {
+        engine.prepare (readEngineSettings(), sampleRate);
+    }
+    catch (const std::system_error&)
+    {
+        // No thread for the table builds: the plates keep the table prepare built until the host
+        // prepares again, and the host gets a plug-in that plays.
+    }
     publishedSampleRate.store (sampleRate);
     midiControllers = {};
     spectrumTap.reset();

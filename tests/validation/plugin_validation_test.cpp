@@ -1,4 +1,5 @@
 #include "hosted_plugin.h"
+#include "thread_start_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 using namespace quelvane::validation;
 using quelvane::testing::RealtimeTrap;
+using quelvane::testing::threadsCanStart;
+using quelvane::testing::ThreadStartFailure;
 
 namespace
 {
@@ -137,6 +140,23 @@ TEST_P (HostedPlugin, EveryRateAndBlockSize)
     expectRealtimeSafeThroughTheHost (rig);
     std::cout << "[ figures  ] " << formatName (format()) << ": " << preparations << " preparations, " << rig.blocks
               << " blocks" << std::endl;
+}
+
+// A host that prepares again, for a new rate, when no thread can start: the call returns through the
+// framework's wrapper and the plug-in plays on.
+TEST_P (HostedPlugin, PreparesWhenNoThreadCanStart)
+{
+    auto plugin = instantiate (format(), 44100.0, 512);
+    Rig rig (*plugin, format());
+    rig.prepare (44100.0, 512);
+    ASSERT_EQ (rig.run (4410, 512, Signal::noise), "");
+    {
+        const ThreadStartFailure noThreads;
+        ASSERT_FALSE (threadsCanStart());
+        EXPECT_NO_THROW (rig.prepare (48000.0, 512));
+    }
+    ASSERT_EQ (rig.run (24000, 512, Signal::noise), "");
+    EXPECT_GT (rig.lastPeak(), 0.0f);
 }
 
 // A host may hand over more than it announced. The plug-in must not crash or allocate for it; VST3
