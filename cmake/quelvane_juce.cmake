@@ -9,7 +9,13 @@ function(quelvane_use_patched_juce)
     set(QUELVANE_JUCE_PATCHED_VERSION 7.0.5)
 
     # Where the installed package's config lives; JUCE_DIR is ours after the first configure, so the
-    # installed one is remembered under its own name.
+    # installed one is remembered under its own name. A JUCE_DIR given before that is the installed one.
+    if(NOT QUELVANE_INSTALLED_JUCE_DIR AND EXISTS "${JUCE_DIR}/JUCEConfig.cmake")
+        string(FIND "${JUCE_DIR}" "${CMAKE_BINARY_DIR}/" inBuildTree)
+        if(NOT inBuildTree EQUAL 0)
+            set(QUELVANE_INSTALLED_JUCE_DIR ${JUCE_DIR} CACHE PATH "The installed framework's CMake config folder")
+        endif()
+    endif()
     if(NOT QUELVANE_INSTALLED_JUCE_DIR)
         file(GLOB candidates LIST_DIRECTORIES true
             /usr/lib/cmake/JUCE-* /usr/lib/*/cmake/JUCE-*
