@@ -11,11 +11,14 @@ using namespace quelvane;
 
 namespace
 {
+// Elements only, as the limit counts them: the reader and the writer take a text node in its
+// parent's level, and the tree conversion returns from one at once.
 int depthOf (const juce::XmlElement& element)
 {
     int deepest = 0;
     for (auto* child : element.getChildIterator())
-        deepest = juce::jmax (deepest, depthOf (*child));
+        if (! child->isTextElement())
+            deepest = juce::jmax (deepest, depthOf (*child));
     return deepest + 1;
 }
 } // namespace
