@@ -25,6 +25,7 @@ int depthOf (const juce::XmlElement& element)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
+    const fuzz::InputScope scope;
     const auto* bytes = reinterpret_cast<const char*> (data);
     // As every caller does: the framework's laxer check lets overlong forms into its strings.
     if (! vexo_ui::isWellFormedUtf8 (bytes, size))
