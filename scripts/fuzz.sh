@@ -2,9 +2,12 @@
 # libFuzzer targets on the shared code (state load, XML text, preset file, update JSON, WAV reading).
 # Usage: fuzz.sh build BUILD_DIR
 #        fuzz.sh run BUILD_DIR TARGET SECONDS
+#        fuzz.sh campaign BUILD_DIR TARGET MINUTES
 # "run" first replays every input that once crashed (tests/fuzz/regressions/TARGET), then fuzzes from
 # the seeds for SECONDS; any crash, leak, timeout or out-of-memory fails it. New inputs go to a
-# corpus in the build folder, so the seeds in the repository stay small.
+# corpus in the build folder, so the seeds in the repository stay small, and a later run or campaign
+# goes on from there. "campaign" is the same for MINUTES at low priority, for the long hunts the
+# test command has no time for; what it finds lands in BUILD_DIR/fuzz-crashes/TARGET.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=$1
@@ -13,10 +16,12 @@ build_dir=$2
 if [ "$command" = build ]; then
     exec bash "$root/scripts/build-harness.sh" address "$build_dir"
 fi
-[ "$command" = run ] || { echo "usage: fuzz.sh build|run BUILD_DIR [TARGET SECONDS]" >&2; exit 2; }
-
 target=$3
-seconds=$4
+case "$command" in
+    run) seconds=$4 nice=() log="$build_dir/fuzz-$target.log" ;;
+    campaign) seconds=$(($4 * 60)) nice=(nice -n 10) log="$build_dir/fuzz-$target-campaign.log" ;;
+    *) echo "usage: fuzz.sh build BUILD_DIR | run BUILD_DIR TARGET SECONDS | campaign BUILD_DIR TARGET MINUTES" >&2; exit 2 ;;
+esac
 binary="$build_dir/tests/harness/fuzz_$target"
 seeds="$root/tests/fuzz/corpus/$target"
 regressions="$root/tests/fuzz/regressions/$target"
@@ -29,7 +34,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10)
 
 if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-    "$binary" "${limits[@]}" "$regressions"/*
+    "${nice[@]}" "$binary" "${limits[@]}" "$regressions"/*
     echo "replayed $(ls -A "$regressions" | wc -l) regression inputs"
 fi
 
@@ -45,11 +50,11 @@ esac
 # QUELVANE_FUZZ_SEED=0 asks for a fresh random seed when hunting.
 options+=(-seed="${QUELVANE_FUZZ_SEED:-1}")
 set +e
-"$binary" "${limits[@]}" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$corpus" "$seeds" > "$build_dir/fuzz-$target.log" 2>&1
+"${nice[@]}" "$binary" "${limits[@]}" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$corpus" "$seeds" > "$log" 2>&1
 status=$?
 set -e
 # The log in full is in the build folder; the test output keeps the findings and the figures.
-grep -v '^#[0-9]*	\(NEW\|REDUCE\|pulse\)' "$build_dir/fuzz-$target.log" | tail -n 80
+grep -v '^#[0-9]*	\(NEW\|REDUCE\|pulse\)' "$log" | tail -n 80
 echo "$target: corpus $(ls -A "$corpus" | wc -l) files (seeds $(ls -A "$seeds" | wc -l))"
 exit "$status"

@@ -160,8 +160,16 @@ bool xmlShapeIsReasonable (const juce::String& text)
             p += end + 3;
             continue;
         }
+        // A processing instruction runs to the first "?>" whatever it holds, as the reader skips it;
+        // read as text, a '<' and a quote inside it made an element tag of all that followed.
         if (next == '?')
+        {
+            const int end = p.indexOf (juce::CharPointer_ASCII ("?>"));
+            if (end < 0)
+                return true; // the reader stops at an unterminated one
+            p += end + 2;
             continue;
+        }
 
         // An element tag: skip to its closing '>' (quoted values may hold '>').
         ++depth;

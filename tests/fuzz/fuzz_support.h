@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace quelvane::fuzz
 {
@@ -24,6 +25,19 @@ inline void check (bool condition, const char* what)
         fail (what);
 }
 
+// Put at the top of a target's input function. The framework's string pool keeps every name it
+// has seen until its own clean-up every 30 s, so an input with a new tag or attribute name would end
+// with more allocations than frees; libFuzzer then runs it again and scans the heap for a leak,
+// and gives up on leak detection altogether after a thousand such inputs. Names no longer in use
+// are dropped as each input ends instead; a real leak still ends unbalanced.
+struct InputScope
+{
+    InputScope() = default;
+    InputScope (const InputScope&) = delete;
+    InputScope& operator= (const InputScope&) = delete;
+    ~InputScope() { juce::StringPool::getGlobalPool().garbageCollect(); }
+};
+
 // One framework and one processor per fuzzing process: building them per input would leave no time
 // for the inputs. Never destroyed, so they stay reachable and nothing reads as a leak at exit.
 inline QuelvaneProcessor& sharedProcessor()
@@ -32,6 +46,54 @@ inline QuelvaneProcessor& sharedProcessor()
     static auto* processor = new QuelvaneProcessor();
     juce::ignoreUnused (framework);
     return *processor;
+}
+
+// What every input starts from: the processor as it is after loading its own default state.
+struct Baseline
+{
+    juce::MemoryBlock state;
+    std::vector<float> values;
+    int program = 0;
+    bool selected = false;
+};
+
+// Puts the processor back as the baseline has it. Only a state the processor took needs this, as a
+// refused one changes nothing (checked by checkUnchanged): each input then starts from the same
+// state and a finding replays from its input alone.
+inline void restoreBaseline (QuelvaneProcessor& processor, const Baseline& baseline)
+{
+    processor.setStateInformation (baseline.state.getData(), static_cast<int> (baseline.state.getSize()));
+}
+
+inline Baseline captureBaseline (QuelvaneProcessor& processor)
+{
+    Baseline baseline;
+    processor.getStateInformation (baseline.state);
+    restoreBaseline (processor, baseline);
+    for (auto* parameter : processor.getParameters())
+        baseline.values.push_back (parameter->getValue());
+    baseline.program = processor.getCurrentProgram();
+    baseline.selected = processor.programSelected.load();
+    return baseline;
+}
+
+// Loading a state replaces the parameter tree with a new one, so a handle to the tree from before
+// the load tells whether the processor took it (trees compare by identity).
+inline bool tookState (QuelvaneProcessor& processor, const juce::ValueTree& treeBefore)
+{
+    return processor.parameters.state != treeBefore;
+}
+
+// The parameters, the program and the selection as the baseline has them; with the tree itself
+// untouched (tookState false), that is the whole state, without the cost of saving it.
+inline void checkUnchanged (QuelvaneProcessor& processor, const Baseline& baseline, const char* what)
+{
+    const auto& parameters = processor.getParameters();
+    check (static_cast<size_t> (parameters.size()) == baseline.values.size(), what);
+    for (int i = 0; i < parameters.size(); ++i)
+        check (parameters[i]->getValue() == baseline.values[static_cast<size_t> (i)], what);
+    check (processor.getCurrentProgram() == baseline.program, what);
+    check (processor.programSelected.load() == baseline.selected, what);
 }
 
 // What a host relies on after any state it handed over: every parameter finite and in range, a

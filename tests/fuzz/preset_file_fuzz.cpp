@@ -4,13 +4,17 @@
 
 #include <cstdint>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace quelvane;
 
 namespace
 {
 juce::File folder;
+juce::File presetFile;
 vexo_ui::PresetStore* store = nullptr;
-juce::MemoryBlock defaultState;
+fuzz::Baseline baseline;
 
 void removeFolder() { folder.deleteRecursively(); }
 } // namespace
@@ -18,31 +22,44 @@ void removeFolder() { folder.deleteRecursively(); }
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     auto& processor = fuzz::sharedProcessor();
-    processor.getStateInformation (defaultState);
+    baseline = fuzz::captureBaseline (processor);
+    fuzz::checkProcessorIsSane (processor);
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                  .getNonexistentChildFile ("quelvane-preset-fuzz", {}, false);
     store = new vexo_ui::PresetStore (processor, "Quelvane", folder);
     store->presetsDir().createDirectory();
+    presetFile = store->fileFor ("Fuzzed");
     std::atexit (removeFolder);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto& processor = fuzz::sharedProcessor();
-    processor.setStateInformation (defaultState.getData(), static_cast<int> (defaultState.getSize()));
-
-    const auto file = store->fileFor ("Fuzzed");
-    fuzz::check (file.replaceWithData (data, size), "writing the preset file");
-
-    const auto result = store->loadUserPreset ("Fuzzed");
-    fuzz::checkProcessorIsSane (processor);
-    if (result.failed())
+    const fuzz::InputScope scope;
     {
-        // A refused preset changes nothing.
-        juce::MemoryBlock after;
-        processor.getStateInformation (after);
-        fuzz::check (after == defaultState, "a refused preset changed the state");
+        // Overwritten in place and cut to length afterwards. A file renamed over or cut to nothing
+        // first is written out to disk at once by ext4 (auto_da_alloc), and the framework's streams
+        // sync on truncation: either way the fuzzer waited on the disk at every input.
+        const int fd = ::open (presetFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        const bool written = fd >= 0 && ::pwrite (fd, data, size, 0) == static_cast<ssize_t> (size)
+                             && ::ftruncate (fd, static_cast<off_t> (size)) == 0;
+        if (fd >= 0)
+            ::close (fd);
+        fuzz::check (written, "writing the preset file");
     }
+
+    auto& processor = fuzz::sharedProcessor();
+    const auto treeBefore = processor.parameters.state;
+    const auto result = store->loadUserPreset ("Fuzzed");
+    if (! fuzz::tookState (processor, treeBefore))
+    {
+        fuzz::check (result.failed(), "a preset reported as loaded was not applied");
+        fuzz::checkUnchanged (processor, baseline, "a refused preset changed the processor");
+        return 0;
+    }
+
+    fuzz::check (result.wasOk(), "a refused preset changed the state");
+    fuzz::checkProcessorIsSane (processor);
+    fuzz::restoreBaseline (processor, baseline);
     return 0;
 }

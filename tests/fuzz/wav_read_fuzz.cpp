@@ -8,10 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto stream = std::make_unique<juce::MemoryInputStream> (data, size, true);
+    // Only named in messages; made once, as parsing a path per input is not what is under test.
+    static const juce::File name ("/fuzz/input.wav");
+    // The stream reads the fuzzer's bytes where they are: no copy per input.
+    auto stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
-    const auto error = quelvane::render::readWavStream (std::move (stream), juce::File ("/fuzz/input.wav"), samples, sampleRate);
+    const auto error = quelvane::render::readWavStream (std::move (stream), name, samples, sampleRate);
     if (error.isNotEmpty())
         return 0;
 

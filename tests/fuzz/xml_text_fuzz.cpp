@@ -11,17 +11,21 @@ using namespace quelvane;
 
 namespace
 {
+// Elements only, as the limit counts them: the reader and the writer take a text node in its
+// parent's level, and the tree conversion returns from one at once.
 int depthOf (const juce::XmlElement& element)
 {
     int deepest = 0;
     for (auto* child : element.getChildIterator())
-        deepest = juce::jmax (deepest, depthOf (*child));
+        if (! child->isTextElement())
+            deepest = juce::jmax (deepest, depthOf (*child));
     return deepest + 1;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
+    const fuzz::InputScope scope;
     const auto* bytes = reinterpret_cast<const char*> (data);
     // As every caller does: the framework's laxer check lets overlong forms into its strings.
     if (! vexo_ui::isWellFormedUtf8 (bytes, size))

@@ -235,6 +235,18 @@ TEST (StateHardening, TextParserLimits)
     for (const char* refused : { "<a/>&#x41", "<a>&#x41</a>", "<a>&#</a>", "<a>&#x;</a>", "<a>&#x123456789;</a>",
                                  "<a>&e;</a>", "<a><b>&x</b></a>;<c><d/></c></a>" })
         EXPECT_EQ (vexo_ui::parseXmlTextHardened (refused, 100), nullptr) << refused;
+    // The depth limit counts elements: text under the deepest allowed one is no level of its own. A
+    // processing instruction is skipped whole, as the reader does: read as text, a '<' and a quote
+    // inside it made one long tag of everything after it, 33 levels included.
+    juce::String open, close;
+    for (int i = 0; i < vexo_ui::maxXmlDepth; ++i)
+    {
+        open << "<e>";
+        close << "</e>";
+    }
+    EXPECT_NE (vexo_ui::parseXmlTextHardened (open + "p" + close, 1000), nullptr);
+    for (const auto& refused : { "<e>" + open + close + "</e>", "<?<\"?><e>" + open + close + "</e>" })
+        EXPECT_EQ (vexo_ui::parseXmlTextHardened (refused, 1000), nullptr) << refused;
     // Lower-case declarations are left to the parser, which must neither crash nor expand them.
     auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
     if (lower != nullptr)
