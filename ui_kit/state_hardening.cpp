@@ -11,41 +11,44 @@ namespace vexo_ui
 
 namespace
 {
-    bool declaresDoctypeOrEntity (const juce::String& text)
+    // The text is well-formed UTF-8 (the callers check the bytes) and every token looked for here is
+    // ASCII, which never occurs inside a multi-byte sequence: so the scans run over the raw bytes with
+    // the C library's searches rather than code point by code point, which made these checks cost as
+    // much as the parse itself.
+
+    bool declaresDoctypeOrEntity (const char* text)
     {
-        return text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY");
+        return std::strstr (text, "<!DOCTYPE") != nullptr || std::strstr (text, "<!ENTITY") != nullptr;
     }
 
     // The framework's reader loops forever on a processing instruction followed by text inside an
     // element ("<a><?p?>b</a>"). Saved states and presets carry none but the leading declaration.
     bool hasProcessingInstructionAfterStart (const juce::String& text)
     {
-        auto body = text.trimStart();
-        if (body.startsWithChar (0xfeff))
-            body = body.substring (1).trimStart();
+        auto start = text.getCharPointer().findEndOfWhitespace();
+        if (*start == 0xfeff)
+            start = (start + 1).findEndOfWhitespace();
 
-        int searchFrom = 0;
-        if (body.startsWith ("<?"))
+        const char* body = start.getAddress();
+        if (std::strncmp (body, "<?", 2) == 0)
         {
-            const int declarationEnd = body.indexOf (2, "?>");
-            if (declarationEnd < 0)
+            const char* declarationEnd = std::strstr (body + 2, "?>");
+            if (declarationEnd == nullptr)
                 return true;
-            searchFrom = declarationEnd + 2;
+            body = declarationEnd + 2;
         }
-        return body.indexOf (searchFrom, "<?") >= 0;
+        return std::strstr (body, "<?") != nullptr;
     }
 
     // The framework's reader takes an unknown entity's name up to the next ';' anywhere, tags and all,
     // which hides closing tags from the depth check; and after a hexadecimal character reference that
     // runs into the end of the text ("...&#x41") it steps past the end. Saved states and presets hold
     // only the five named references and complete numeric ones.
-    bool hasUnsupportedReference (const juce::String& text)
+    bool hasUnsupportedReference (const char* text)
     {
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (const char* at = std::strchr (text, '&'); at != nullptr; at = std::strchr (at + 1, '&'))
         {
-            if (*p != '&')
-                continue;
-            auto q = p + 1;
+            auto q = juce::CharPointer_UTF8 (at + 1);
             if (*q != '#')
             {
                 bool named = false;
@@ -70,8 +73,9 @@ namespace
 
     bool isRefusedText (const juce::String& text)
     {
-        return declaresDoctypeOrEntity (text) || hasProcessingInstructionAfterStart (text)
-               || hasUnsupportedReference (text) || ! vexo_ui::xmlShapeIsReasonable (text);
+        const char* bytes = text.toRawUTF8();
+        return declaresDoctypeOrEntity (bytes) || hasProcessingInstructionAfterStart (text)
+               || hasUnsupportedReference (bytes) || ! vexo_ui::xmlShapeIsReasonable (text);
     }
 
     // The framework's number reader overflows an int on an exponent of ten or more digits (undefined
@@ -126,48 +130,35 @@ namespace
 bool xmlShapeIsReasonable (const juce::String& text)
 {
     int depth = 0;
-    auto p = text.getCharPointer();
-    while (! p.isEmpty())
+    const char* p = text.toRawUTF8();
+    while ((p = std::strchr (p, '<')) != nullptr)
     {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
         ++p;
-        const auto next = *p;
+        const char next = *p;
         if (next == '/')
         {
             depth = juce::jmax (0, depth - 1);
             continue;
         }
         // Comments, CDATA sections and processing instructions open no element; any other "<!" is
-        // counted as one, to be on the safe side.
-        if (next == '!' && p[1] == '-' && p[2] == '-')
-        {
-            const int end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-            if (end < 0)
-                return true; // the reader stops at an unterminated comment
-            p += end + 3;
-            continue;
-        }
+        // counted as one, to be on the safe side. Each runs to the first terminator found from its
+        // '!' or '?', as the reader has it.
+        const char* skipTo = nullptr;
+        if (std::strncmp (p, "!--", 3) == 0)
+            skipTo = "-->";
         // (Before the root element the reader knows no CDATA: there "<![CDATA[" names an element.)
-        if (next == '!' && depth > 0 && juce::CharacterFunctions::compareUpTo (p + 1, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
-        {
-            const int end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-            if (end < 0)
-                return true;
-            p += end + 3;
-            continue;
-        }
+        else if (depth > 0 && std::strncmp (p, "![CDATA[", 8) == 0)
+            skipTo = "]]>";
         // A processing instruction runs to the first "?>" whatever it holds, as the reader skips it;
         // read as text, a '<' and a quote inside it made an element tag of all that followed.
-        if (next == '?')
+        else if (next == '?')
+            skipTo = "?>";
+        if (skipTo != nullptr)
         {
-            const int end = p.indexOf (juce::CharPointer_ASCII ("?>"));
-            if (end < 0)
+            const char* end = std::strstr (p, skipTo);
+            if (end == nullptr)
                 return true; // the reader stops at an unterminated one
-            p += end + 2;
+            p = end + std::strlen (skipTo);
             continue;
         }
 
@@ -175,28 +166,18 @@ bool xmlShapeIsReasonable (const juce::String& text)
         ++depth;
         if (depth > maxXmlDepth)
             return false;
-        juce::juce_wchar quote = 0;
-        juce::juce_wchar previous = 0;
-        while (! p.isEmpty())
+        for (const char* tagStart = p; *(p += std::strcspn (p, "\"'>")) != 0;)
         {
-            const auto c = *p;
-            if (quote != 0)
+            if (*p == '>')
             {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (previous == '/')
+                if (p > tagStart && p[-1] == '/')
                     --depth;
                 break;
             }
-            previous = c;
-            ++p;
+            const char* closingQuote = std::strchr (p + 1, *p);
+            if (closingQuote == nullptr)
+                return true; // an open quote swallows the rest of the text
+            p = closingQuote + 1;
         }
     }
     return true;
