@@ -5,8 +5,10 @@
 namespace quelvane::tools
 {
 
+// A random name, not the next free one: tools run side by side in the tests, and two could be
+// handed the same free name before either created it.
 PrivateHome::PrivateHome()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-home", {}))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelvane-home-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
     if (const char* home = std::getenv ("HOME"))

@@ -46,7 +46,7 @@ public:
 };
 
 UiGallery::TemporaryFolder::TemporaryFolder()
-    : path (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-gallery-presets", "", false))
+    : path (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelvane-gallery-presets-" + juce::Uuid().toString()))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "loopback_http_server.h"
 #include "plate_editor.h"
 #include "ui_settings.h"
+#include "unique_temporary_path.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace
 // finds the user's folders from HOME).
 struct EditorFixture : ::testing::Test
 {
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-home", {});
+    juce::File home = quelvane::test::uniqueTemporaryPath ("quelvane-home");
     std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
     std::unique_ptr<QuelvaneProcessor> processor;
 

@@ -1,6 +1,7 @@
 // A user preset file as found on disk, read by the preset store into a real processor.
 #include "fuzz_support.h"
 #include "preset_store.h"
+#include "../support/unique_temporary_path.h"
 
 #include <cstdint>
 
@@ -24,8 +25,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     auto& processor = fuzz::sharedProcessor();
     baseline = fuzz::captureBaseline (processor);
     fuzz::checkProcessorIsSane (processor);
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("quelvane-preset-fuzz", {}, false);
+    folder = quelvane::test::uniqueTemporaryPath ("quelvane-preset-fuzz");
     store = new vexo_ui::PresetStore (processor, "Quelvane", folder);
     store->presetsDir().createDirectory();
     presetFile = store->fileFor ("Fuzzed");

@@ -2,6 +2,7 @@
 // worker, parameter and program changes, state saved and loaded from elsewhere, and the update
 // checker's own thread. Each test checks its outcome too, so it also fails without a sanitizer.
 #include "../engine/engine_test_support.h"
+#include "../support/unique_temporary_path.h"
 #include "plate_editor.h"
 #include "quelvane_processor.h"
 #include "update_checker.h"
@@ -126,7 +127,7 @@ TEST (ProcessorThreads, GeometryChangesSwapWorkerTablesWhileAudioRuns)
 TEST (ProcessorThreads, EditorDrawsALiveProcessorWhileAudioAutomationAndTableSwapsRun)
 {
     // The editor keeps the user's zoom in a settings file under HOME: one of the test's own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvane-threads", {});
+    const auto home = quelvane::test::uniqueTemporaryPath ("quelvane-threads");
     home.createDirectory();
     const juce::String realHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

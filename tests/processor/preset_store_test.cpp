@@ -1,6 +1,7 @@
 #include "parameter_ids.h"
 #include "preset_store.h"
 #include "processor_test_support.h"
+#include "unique_temporary_path.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -148,8 +149,7 @@ protected:
         return juce::Base64::toBase64 (block.getData(), block.getSize());
     }
 
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("quelvane-preset-test", "", false);
+    const juce::File root = quelvane::test::uniqueTemporaryPath ("quelvane-preset-test");
     QuelvaneProcessor processor;
     PresetStore store { processor, "Quelvane", root };
 };
@@ -551,8 +551,7 @@ TEST_F (PresetStoreTest, ListHoldsOnlyPresetFilesSortedIgnoringCase)
 
 TEST (PresetRenderTool, SavesAndLoadsUserPresets)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quelvane-render-preset-test", "", false);
+    const auto folder = quelvane::test::uniqueTemporaryPath ("quelvane-render-preset-test");
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto input = folder.getChildFile ("in.wav");
     {

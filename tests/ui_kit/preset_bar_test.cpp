@@ -2,6 +2,7 @@
 #include "preset_bar.h"
 #include "quelvane_processor.h"
 #include "ui_kit_test_support.h"
+#include "unique_temporary_path.h"
 #include "vexo_look_and_feel.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +242,7 @@ protected:
         return names;
     }
 
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("quelvane-preset-bar-test", "", false);
+    const juce::File root = quelvane::test::uniqueTemporaryPath ("quelvane-preset-bar-test");
     quelvane::QuelvaneProcessor processor;
     PresetStore store { processor, "Quelvane", root };
     vexo_ui::VexoLookAndFeel look;

@@ -1,4 +1,5 @@
 #include "tool_process.h"
+#include "unique_temporary_path.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -12,8 +13,7 @@ namespace
 {
 struct TempFolder
 {
-    juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("quelvane-ui-tools", {});
+    juce::File path = quelvane::test::uniqueTemporaryPath ("quelvane-ui-tools");
     TempFolder() { path.createDirectory(); }
     ~TempFolder() { path.deleteRecursively(); }
 };
