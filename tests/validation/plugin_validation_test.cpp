@@ -261,17 +261,25 @@ void dispatchUntil (Done&& done)
 }
 
 // Runs blocks on a thread of its own, the audio thread, until told to stop or the count is done.
+// blockCount blocks; with untilStopped, on after them until stop(). A test that needs something done
+// on another thread while audio runs waits for that rather than for a count of blocks, which a busy
+// machine may finish first.
 struct AudioThread
 {
-    AudioThread (Rig& r, int blockCount) : rig (r)
+    AudioThread (Rig& r, int blockCount, bool untilStopped = false) : rig (r)
     {
-        thread = std::thread ([this, blockCount] {
-            for (int i = 0; i < blockCount && fault.empty(); ++i)
+        thread = std::thread ([this, blockCount, untilStopped] {
+            for (int i = 0; fault.empty() && (i < blockCount || (untilStopped && ! stopped)); ++i)
                 fault = rig.process (256, i % 8 == 0 ? Signal::silence : Signal::noise);
             done = true;
         });
     }
-    ~AudioThread() { join(); }
+    ~AudioThread()
+    {
+        stop();
+        join();
+    }
+    void stop() { stopped = true; }
     void join()
     {
         if (thread.joinable())
@@ -279,6 +287,7 @@ struct AudioThread
     }
     Rig& rig;
     std::string fault;
+    std::atomic<bool> stopped { false };
     std::atomic<bool> done { false };
     std::thread thread;
 };
@@ -300,15 +309,17 @@ TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
     }
 
     int loads = 0;
+    const auto blocksBefore = rig.blocks;
     {
-        AudioThread audio (rig, 400);
+        AudioThread audio (rig, 400, true);
         std::atomic<bool> loaderDone { false };
         std::thread loader ([&] {
             while (! audio.done)
             {
                 const auto& s = states[static_cast<size_t> (loads % 6)];
                 plugin->setStateInformation (s.getData(), static_cast<int> (s.getSize()));
-                ++loads;
+                if (++loads == 12)
+                    audio.stop();
             }
             loaderDone = true;
         });
@@ -318,13 +329,13 @@ TEST_P (HostedPlugin, StateSetFromAnotherThreadWhileAudioRuns)
         audio.join();
         EXPECT_EQ (audio.fault, "");
     }
-    EXPECT_GT (loads, 6);
+    EXPECT_GE (loads, 12);
     expectRealtimeSafeThroughTheHost (rig);
 
     // Still whole afterwards: a state set now reads back unchanged.
     plugin->setStateInformation (states[3].getData(), static_cast<int> (states[3].getSize()));
     EXPECT_EQ (stateOf (*plugin), states[3]);
-    std::cout << "[ figures  ] " << formatName (format()) << ": " << loads << " states set during 400 blocks" << std::endl;
+    std::cout << "[ figures  ] " << formatName (format()) << ": " << loads << " states set during " << rig.blocks - blocksBefore << " blocks" << std::endl;
 }
 
 TEST_P (HostedPlugin, ParametersChangedFromAnotherThread)
@@ -370,7 +381,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioAndAutomationRun)
     int opened = 0;
     juce::Rectangle<int> firstSize;
     {
-        AudioThread audio (rig, 1500);
+        AudioThread audio (rig, 1500, true);
         std::atomic<bool> changerDone { false };
         std::thread changer ([&] {
             juce::Random random (0xE7);
@@ -381,7 +392,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioAndAutomationRun)
             }
             changerDone = true;
         });
-        while (! audio.done && opened < 6)
+        while (! audio.done && opened < 3)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
             if (editor == nullptr)
@@ -396,12 +407,13 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioAndAutomationRun)
             editor.reset();
             ++opened;
         }
+        audio.stop();
         dispatchUntil ([&] { return audio.done.load() && changerDone.load(); });
         changer.join();
         audio.join();
         EXPECT_EQ (audio.fault, "");
     }
-    EXPECT_GE (opened, 3);
+    EXPECT_EQ (opened, 3);
     EXPECT_EQ (firstSize, juce::Rectangle<int> (0, 0, 1000, 782));
     expectRealtimeSafeThroughTheHost (rig);
     std::cout << "[ figures  ] " << formatName (format()) << ": editor opened " << opened << " times during "
