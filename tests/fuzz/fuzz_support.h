@@ -51,7 +51,7 @@ inline QuelvaneProcessor& sharedProcessor()
 // What every input starts from: the processor as it is after loading its own default state.
 struct Baseline
 {
-    juce::MemoryBlock state;
+    juce::ValueTree state;
     std::vector<float> values;
     int program = 0;
     bool selected = false;
@@ -59,17 +59,24 @@ struct Baseline
 
 // Puts the processor back as the baseline has it. Only a state the processor took needs this, as a
 // refused one changes nothing (checked by checkUnchanged): each input then starts from the same
-// state and a finding replays from its input alone.
+// state and a finding replays from its input alone. A copy of the tree the processor's own saved
+// state loaded into, put back as a load puts it: parsing that state again for every input cost
+// about a fifth of the state target's time.
 inline void restoreBaseline (QuelvaneProcessor& processor, const Baseline& baseline)
 {
-    processor.setStateInformation (baseline.state.getData(), static_cast<int> (baseline.state.getSize()));
+    const juce::ScopedLock lock (processor.stateLock);
+    processor.parameters.replaceState (baseline.state.createCopy());
+    processor.currentProgram.store (baseline.program);
+    processor.programSelected.store (baseline.selected);
 }
 
 inline Baseline captureBaseline (QuelvaneProcessor& processor)
 {
     Baseline baseline;
-    processor.getStateInformation (baseline.state);
-    restoreBaseline (processor, baseline);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    baseline.state = processor.parameters.copyState();
     for (auto* parameter : processor.getParameters())
         baseline.values.push_back (parameter->getValue());
     baseline.program = processor.getCurrentProgram();
