@@ -125,6 +125,117 @@ namespace
         }
         return true;
     }
+
+    // A tag as the framework's reader takes it, from just after its '<': a name, then attributes
+    // written name="value" or name='value' up to '>' (children follow) or "/>". Anything else ends the
+    // element there without children, and the reader goes on with what follows as the parent's
+    // content: a quote is a value's only after '=', or it would hide the elements after it from the
+    // depth check ("<a x=l\"<b>..."). Where this stops short of the reader, the check sees more
+    // elements, never fewer.
+    struct Tag
+    {
+        const char* next = nullptr;
+        bool named = false;
+        bool opens = false;
+        bool outOfText = false;
+    };
+
+    bool isXmlIdentifierChar (juce::juce_wchar c)
+    {
+        if (c < 160)
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+                   || c == ':' || c == '.';
+        return juce::CharacterFunctions::isLetterOrDigit (c);
+    }
+
+    const char* skipIdentifier (const char* p)
+    {
+        auto c = juce::CharPointer_UTF8 (p);
+        while (isXmlIdentifierChar (*c))
+            ++c;
+        return c.getAddress();
+    }
+
+    // Just past the first terminator from `from`, or nullptr. The reader looks for a terminator only
+    // after the whole opener: "<!-->" opens a comment, it does not end one.
+    const char* skipPast (const char* from, const char* terminator)
+    {
+        const char* end = std::strstr (from, terminator);
+        return end == nullptr ? nullptr : end + std::strlen (terminator);
+    }
+
+    // White space, comments and processing instructions, as the reader skips them inside a tag;
+    // nullptr where the text ends first.
+    const char* skipReaderSpace (const char* p)
+    {
+        for (;;)
+        {
+            auto c = juce::CharPointer_UTF8 (p);
+            c.incrementToEndOfWhitespace();
+            p = c.getAddress();
+            if (*p == 0)
+                return nullptr;
+            const char* end = nullptr;
+            if (std::strncmp (p, "<!--", 4) == 0)
+                end = skipPast (p + 4, "-->");
+            else if (std::strncmp (p, "<?", 2) == 0)
+                end = skipPast (p + 2, "?>");
+            else
+                return p;
+            if (end == nullptr)
+                return nullptr;
+            p = end;
+        }
+    }
+
+    Tag readTag (const char* p)
+    {
+        Tag tag;
+        const char* nameEnd = skipIdentifier (p);
+        if (nameEnd == p)
+        {
+            // The reader allows a gap after the '<'; with no name at all there is no element.
+            const char* afterGap = skipReaderSpace (p);
+            if (afterGap == nullptr || skipIdentifier (afterGap) == afterGap)
+            {
+                tag.next = p;
+                tag.outOfText = afterGap == nullptr;
+                return tag;
+            }
+            nameEnd = skipIdentifier (afterGap);
+        }
+        tag.named = true;
+        p = nameEnd;
+        for (;;)
+        {
+            p = skipReaderSpace (p);
+            if (p == nullptr)
+                break;
+            if (p[0] == '/' && p[1] == '>')
+                return { p + 2, true, false, false };
+            if (*p == '>')
+                return { p + 1, true, true, false };
+            const char* attributeEnd = skipIdentifier (p);
+            if (attributeEnd == p)
+                return { p, true, false, false };
+            p = skipReaderSpace (attributeEnd);
+            if (p == nullptr)
+                break;
+            if (*p != '=')
+                return { p, true, false, false };
+            p = skipReaderSpace (p + 1);
+            if (p == nullptr)
+                break;
+            if (*p != '"' && *p != '\'')
+                return { p, true, false, false };
+            p = std::strchr (p + 1, *p);
+            if (p == nullptr)
+                break; // an open quote swallows the rest of the text
+            ++p;
+        }
+        tag.outOfText = true;
+        return tag;
+    }
 } // namespace
 
 bool xmlShapeIsReasonable (const juce::String& text)
@@ -140,45 +251,45 @@ bool xmlShapeIsReasonable (const juce::String& text)
             depth = juce::jmax (0, depth - 1);
             continue;
         }
-        // Comments, CDATA sections and processing instructions open no element; any other "<!" is
-        // counted as one, to be on the safe side. Each runs to the first terminator found from its
-        // '!' or '?', as the reader has it.
-        const char* skipTo = nullptr;
+        // Comments, CDATA sections and processing instructions open no element. Each runs to the
+        // first terminator after its opener, as the reader has it.
+        const char* opener = nullptr;
+        const char* terminator = nullptr;
         if (std::strncmp (p, "!--", 3) == 0)
-            skipTo = "-->";
-        // (Before the root element the reader knows no CDATA: there "<![CDATA[" names an element.)
+        {
+            opener = "!--";
+            terminator = "-->";
+        }
+        // (Outside an element the reader knows no CDATA: there "<!" is a tag without a name.)
         else if (depth > 0 && std::strncmp (p, "![CDATA[", 8) == 0)
-            skipTo = "]]>";
+        {
+            opener = "![CDATA[";
+            terminator = "]]>";
+        }
         // A processing instruction runs to the first "?>" whatever it holds, as the reader skips it;
         // read as text, a '<' and a quote inside it made an element tag of all that followed.
         else if (next == '?')
-            skipTo = "?>";
-        if (skipTo != nullptr)
         {
-            const char* end = std::strstr (p, skipTo);
-            if (end == nullptr)
+            opener = "?";
+            terminator = "?>";
+        }
+        if (terminator != nullptr)
+        {
+            p = skipPast (p + std::strlen (opener), terminator);
+            if (p == nullptr)
                 return true; // the reader stops at an unterminated one
-            p = end + std::strlen (skipTo);
             continue;
         }
 
-        // An element tag: skip to its closing '>' (quoted values may hold '>').
-        ++depth;
-        if (depth > maxXmlDepth)
+        const auto tag = readTag (p);
+        // An element without children is a level too.
+        if (tag.named && depth + 1 > maxXmlDepth)
             return false;
-        for (const char* tagStart = p; *(p += std::strcspn (p, "\"'>")) != 0;)
-        {
-            if (*p == '>')
-            {
-                if (p > tagStart && p[-1] == '/')
-                    --depth;
-                break;
-            }
-            const char* closingQuote = std::strchr (p + 1, *p);
-            if (closingQuote == nullptr)
-                return true; // an open quote swallows the rest of the text
-            p = closingQuote + 1;
-        }
+        if (tag.outOfText)
+            return true;
+        if (tag.named && tag.opens)
+            ++depth;
+        p = tag.next;
     }
     return true;
 }
