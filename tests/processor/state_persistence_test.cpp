@@ -248,9 +248,9 @@ TEST (StateHardening, TextParserLimits)
     for (const auto& refused : { "<e>" + open + close + "</e>", "<?<\"?><e>" + open + close + "</e>" })
         EXPECT_EQ (vexo_ui::parseXmlTextHardened (refused, 1000), nullptr) << refused;
     // A quote is an attribute value's only right after '='; elsewhere the reader ends the element
-    // there and reads on, so a quote closed after 33 levels must not hide them.
-    // Nor a quote opened in what the reader skips as a comment or processing instruction: those run
-    // to the first terminator after the whole opener, so "<!-->" and "<?>" end nothing.
+    // there and reads on, so a quote closed after 33 levels must not hide them. Nor may one opened in
+    // what the reader skips as a comment or processing instruction, which runs to the first
+    // terminator after the whole opener: "<!-->" and "<?>" end nothing.
     const auto levels = open + "<e/>" + close;
     for (const auto& hidden : { "<r><f x=l\"" + levels + "\"</r>", "<r><f x = <!-- c --> l\"" + levels + "\"</r>",
                                 "<r><!--><f x=\"-->" + levels + "\"/></r>", "<?><r x=\"?>" + levels + "\"/>" })
@@ -259,9 +259,8 @@ TEST (StateHardening, TextParserLimits)
         EXPECT_EQ (vexo_ui::parseXmlTextHardened (hidden, 1000), nullptr) << hidden;
     }
     // What a value, a comment or white space inside a tag may hold does not count as elements.
-    const auto quotedTags = "<r x='<b><b>' y = \"a>b\" <!-- <c> --> z=\"\"/>";
     EXPECT_NE (vexo_ui::parseXmlTextHardened (open.replace ("<e>", "<e a=\"<i><i>\">") + close, 2000), nullptr);
-    EXPECT_NE (vexo_ui::parseXmlTextHardened (quotedTags, 1000), nullptr);
+    EXPECT_NE (vexo_ui::parseXmlTextHardened ("<r x='<b><b>' y = \"a>b\" <!-- <c> --> z=\"\"/>", 1000), nullptr);
     // Lower-case declarations are left to the parser, which must neither crash nor expand them.
     auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
     if (lower != nullptr)
