@@ -164,6 +164,17 @@ namespace
         return end == nullptr ? nullptr : end + std::strlen (terminator);
     }
 
+    // Just past a comment or processing instruction that starts at `lt` (its '<'), as the reader
+    // skips them: `lt` itself when there is none there, nullptr when it runs to the end of the text.
+    const char* skipCommentOrInstruction (const char* lt)
+    {
+        if (std::strncmp (lt, "<!--", 4) == 0)
+            return skipPast (lt + 4, "-->");
+        if (std::strncmp (lt, "<?", 2) == 0)
+            return skipPast (lt + 2, "?>");
+        return lt;
+    }
+
     // White space, comments and processing instructions, as the reader skips them inside a tag;
     // nullptr where the text ends first.
     const char* skipReaderSpace (const char* p)
@@ -175,15 +186,9 @@ namespace
             p = c.getAddress();
             if (*p == 0)
                 return nullptr;
-            const char* end = nullptr;
-            if (std::strncmp (p, "<!--", 4) == 0)
-                end = skipPast (p + 4, "-->");
-            else if (std::strncmp (p, "<?", 2) == 0)
-                end = skipPast (p + 2, "?>");
-            else
-                return p;
-            if (end == nullptr)
-                return nullptr;
+            const char* end = skipCommentOrInstruction (p);
+            if (end == p || end == nullptr)
+                return end;
             p = end;
         }
     }
@@ -196,13 +201,13 @@ namespace
         {
             // The reader allows a gap after the '<'; with no name at all there is no element.
             const char* afterGap = skipReaderSpace (p);
-            if (afterGap == nullptr || skipIdentifier (afterGap) == afterGap)
+            nameEnd = afterGap == nullptr ? nullptr : skipIdentifier (afterGap);
+            if (nameEnd == afterGap)
             {
                 tag.next = p;
                 tag.outOfText = afterGap == nullptr;
                 return tag;
             }
-            nameEnd = skipIdentifier (afterGap);
         }
         tag.named = true;
         p = nameEnd;
@@ -252,32 +257,18 @@ bool xmlShapeIsReasonable (const juce::String& text)
             continue;
         }
         // Comments, CDATA sections and processing instructions open no element. Each runs to the
-        // first terminator after its opener, as the reader has it.
-        const char* opener = nullptr;
-        const char* terminator = nullptr;
-        if (std::strncmp (p, "!--", 3) == 0)
-        {
-            opener = "!--";
-            terminator = "-->";
-        }
+        // first terminator after its opener, as the reader has it: read as text, a '<' and a quote
+        // inside a processing instruction made an element tag of all that followed.
+        const char* lt = p - 1;
+        const char* skipped = skipCommentOrInstruction (lt);
         // (Outside an element the reader knows no CDATA: there "<!" is a tag without a name.)
-        else if (depth > 0 && std::strncmp (p, "![CDATA[", 8) == 0)
+        if (skipped == lt && depth > 0 && std::strncmp (p, "![CDATA[", 8) == 0)
+            skipped = skipPast (p + 8, "]]>");
+        if (skipped == nullptr)
+            return true; // the reader stops at an unterminated one
+        if (skipped != lt)
         {
-            opener = "![CDATA[";
-            terminator = "]]>";
-        }
-        // A processing instruction runs to the first "?>" whatever it holds, as the reader skips it;
-        // read as text, a '<' and a quote inside it made an element tag of all that followed.
-        else if (next == '?')
-        {
-            opener = "?";
-            terminator = "?>";
-        }
-        if (terminator != nullptr)
-        {
-            p = skipPast (p + std::strlen (opener), terminator);
-            if (p == nullptr)
-                return true; // the reader stops at an unterminated one
+            p = skipped;
             continue;
         }
 
