@@ -15,6 +15,8 @@ packages=(
   jalv jackd2 ardour lilv-utils
   dragonfly-reverb-lv2 # an open-source plate the hosted benchmark compares against
   python3 python3-soundfile # the renderer's tests read its output as other tools do
+  libsndfile1-dev # the renderer's audio files
+  help2man dpkg-dev lintian # the Debian package: its manual page, dependencies and check
 )
 
 # Any curl development package will do. The flavours conflict: asking for another than the one
