@@ -77,3 +77,33 @@ TEST (ContrastTool, ReportsEveryTextOfEveryTheme)
     EXPECT_TRUE (one.output.startsWith ("nightwire") || one.output.contains ("\nnightwire: ")) << one.output;
     EXPECT_EQ (runTool (QUELVANE_CONTRAST_TOOL, { "--theme", "nosuch" }).exitCode, 2);
 }
+
+// Text drawn in one skin must not leave its glyphs behind for the next: a skin drawn after the
+// others is the same picture as that skin drawn first, in a process of its own.
+TEST (SnapshotTool, EverySkinDrawnAfterTheOthersIsTheSkinDrawnAlone)
+{
+    TempFolder together, alone;
+    const auto all = runTool (QUELVANE_SNAPSHOT_TOOL, { "window", "--theme", "all", "--out", together.path.getFullPathName() });
+    ASSERT_EQ (all.exitCode, 0) << all.output;
+
+    const juce::File kept = juce::File (QUELVANE_TEST_OUTPUT_DIR).getChildFile ("skin-after-others");
+    kept.createDirectory();
+    for (const char* id : { "vexoModern", "spaceAge66", "neonGrid86", "driftwood77", "nightwire", "brasswork", "vexoSteel", "vexoBronze" })
+    {
+        const auto single = runTool (QUELVANE_SNAPSHOT_TOOL, { "window", "--theme", id, "--out", alone.path.getFullPathName() });
+        ASSERT_EQ (single.exitCode, 0) << single.output;
+        const auto name = juce::String ("window-") + id + ".png";
+        const auto first = juce::ImageFileFormat::loadFrom (alone.path.getChildFile (name));
+        const auto later = juce::ImageFileFormat::loadFrom (together.path.getChildFile (name));
+        ASSERT_TRUE (first.isValid() && later.isValid()) << id;
+        alone.path.getChildFile (name).copyFileTo (kept.getChildFile (juce::String ("alone-") + name));
+        together.path.getChildFile (name).copyFileTo (kept.getChildFile (juce::String ("after-others-") + name));
+
+        ASSERT_EQ (first.getBounds(), later.getBounds()) << id;
+        int differing = 0;
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
+                differing += first.getPixelAt (x, y) != later.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << id << ": pictures kept in " << kept.getFullPathName();
+    }
+}
