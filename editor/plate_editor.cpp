@@ -203,7 +203,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     const auto children = getChildren(); // a copy: moving a child changes the list
     for (auto* child : children)
         if (child != &content && child != &tooltipWindow)
-            content.addAndMakeVisible (child);
+            content.addChildComponent (child); // as they are: the plate count may have hidden some
 
     contextMenuCatcher = std::make_unique<ContextMenuCatcher> (*this);
     addAndMakeVisible (*contextMenuCatcher);

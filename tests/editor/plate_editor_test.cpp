@@ -309,6 +309,28 @@ TEST_F (EditorFixture, PlateCountMovesFocusHidesDividersAndTheRangeTexts)
         EXPECT_FALSE (editor->divider (k).isVisible());
 }
 
+// Opening must show what switching shows: a window opened on fewer plates has no divider for a
+// boundary that does not exist, neither drawn nor taking a drag.
+TEST_F (EditorFixture, OpeningWithFewerPlatesShowsOnlyTheirDividers)
+{
+    for (int plates = 1; plates <= 4; ++plates)
+    {
+        setPlain (*processor, "plates", static_cast<float> (plates - 1));
+        auto editor = open();
+        editor->setVisible (true); // an invisible component finds nothing under a point
+        for (int k = 0; k < 3; ++k)
+        {
+            const bool exists = plates > k + 1;
+            auto& divider = editor->divider (k);
+            EXPECT_EQ (divider.isVisible(), exists) << plates << " plates, divider " << k + 1;
+            const auto centre = editor->getLocalArea (&divider, divider.getLocalBounds()).getCentre();
+            auto* under = editor->getComponentAt (centre);
+            const bool reachesDivider = under == &divider || (under != nullptr && divider.isParentOf (under));
+            EXPECT_EQ (reachesDivider, exists) << plates << " plates, divider " << k + 1;
+        }
+    }
+}
+
 TEST_F (EditorFixture, ApplyMetalCopiesToAllFourAndReopeningResetsFocusAndLink)
 {
     auto editor = open();
