@@ -43,6 +43,13 @@ inline const std::vector<BenchProgram>& benchPrograms()
     return programs;
 }
 
+// Every factory program, in host program order.
+inline BenchProgram factoryBenchProgram (int index)
+{
+    const FactoryProgram& p = factoryPrograms()[index];
+    return { p.name, p.entries, p.entryCount };
+}
+
 // The parameter defaults in engine units (the record's own mix default is dry), then the program.
 inline EngineSettings settingsFor (const BenchProgram& program)
 {
@@ -66,6 +73,12 @@ inline EngineSettings settingsFor (const BenchProgram& program)
             s.sloshRate = v.value;
         else if (id == "orbitRate")
             s.orbitRate = v.value;
+        else if (id == "inGain")
+            s.inGain = v.value;
+        else if (id == "plates")
+            s.plates = platesFromChoice (v.value);
+        else if (id.rfind ("xover", 0) == 0)
+            s.xover[id[5] - '1'] = v.value;
         else if (id.rfind ("band", 0) == 0)
         {
             const int b = id[4] - '1';
@@ -77,12 +90,28 @@ inline EngineSettings settingsFor (const BenchProgram& program)
                 g.stiffness = v.value;
             else if (field == "Shape")
                 g.shape = v.value;
+            else if (field == "DriverX")
+                g.driverX = v.value;
+            else if (field == "DriverY")
+                g.driverY = v.value;
+            else if (field == "PickLX")
+                g.pickLX = v.value;
+            else if (field == "PickLY")
+                g.pickLY = v.value;
+            else if (field == "PickRX")
+                g.pickRX = v.value;
+            else if (field == "PickRY")
+                g.pickRY = v.value;
             else if (field == "WaterX")
                 g.waterX = v.value;
             else if (field == "WaterY")
                 g.waterY = v.value;
             else if (field == "Level")
                 s.bandLevel[b] = v.value;
+            else if (field == "Decay")
+                s.bandDecay[b] = v.value;
+            else if (field == "Material")
+                s.material[b] = materialFromChoice (v.value);
             else if (field == "Water")
                 s.water[b] = v.value;
             else if (field == "Drift")
@@ -97,6 +126,7 @@ inline EngineSettings settingsFor (const BenchProgram& program)
         else
             throw std::runtime_error ("unknown parameter " + id);
     }
+    spaceCrossovers (s.xover);
     return s;
 }
 

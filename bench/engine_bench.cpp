@@ -82,6 +82,39 @@ BENCHMARK (BM_Engine)
     ->Args ({ 0, 1, 256, 1 })
     ->Unit (benchmark::kMicrosecond);
 
+// Every factory program at 48 kHz with 256-sample blocks, as BM_Engine plays them; a program's cost
+// follows how full its mode table is. Args: program index in host order.
+static void BM_EngineProgram (benchmark::State& state)
+{
+    ScopedFlushDenormals noDenormals;
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const BenchProgram program = factoryBenchProgram (static_cast<int> (state.range (0)));
+    const EngineSettings settings = settingsFor (program);
+    auto engine = std::make_unique<PlateEngine>();
+    engine->prepare (settings, rate);
+
+    const auto input = noise (static_cast<size_t> (rate) * 2);
+    std::vector<float> outL (block), outR (block);
+    size_t offset = 0;
+    const auto runBlock = [&] {
+        engine->applySettings (settings);
+        engine->process (input.data() + offset, input.data() + offset, outL.data(), outR.data(), block, nullptr, nullptr);
+        offset = (offset + block) % (input.size() - block);
+    };
+    for (int i = 0; i < static_cast<int> (rate) / block; ++i)
+        runBlock();
+    for (auto _ : state)
+    {
+        runBlock();
+        benchmark::DoNotOptimize (outL.data());
+    }
+    state.SetLabel (program.name);
+    state.counters["modes"] = engine->bank (engine->activeBankIndex()).modeCount();
+    setCpuPerAudioSecond (state, static_cast<double> (state.iterations()) * block / rate);
+}
+BENCHMARK (BM_EngineProgram)->ArgName ("program")->DenseRange (0, factoryProgramCount - 1)->Unit (benchmark::kMicrosecond);
+
 // Idle: the default program after the input stopped and both banks fell silent.
 static void BM_EngineIdle (benchmark::State& state)
 {
