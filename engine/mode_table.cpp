@@ -106,6 +106,37 @@ namespace
     {
         c.drive = static_cast<float> (static_cast<double> (c.drive) * factor);
     }
+
+    // Each band may keep `share` modes. The slots a band with fewer modes leaves empty go to the
+    // bands with more, in proportion to how many more each has, so the table's capacity is spent
+    // where thinning would otherwise leave the top end sparse. Cumulative rounding hands out every
+    // spare slot and never more to a band than it has modes. A band counted -1 (sampled at random)
+    // keeps its share and takes no part.
+    void poolShares (const int (&count)[maxBands], int plates, int share, int (&budget)[maxBands]) noexcept
+    {
+        long long spare = 0, excess = 0;
+        for (int b = 0; b < plates; ++b)
+        {
+            budget[b] = share;
+            if (count[b] >= 0 && count[b] < share)
+                spare += share - count[b];
+            if (count[b] > share)
+                excess += count[b] - share;
+        }
+        if (spare == 0 || excess == 0)
+            return;
+        const long long handed = std::min (spare, excess);
+        long long excessSoFar = 0, given = 0;
+        for (int b = 0; b < plates; ++b)
+        {
+            if (count[b] <= share)
+                continue;
+            excessSoFar += count[b] - share;
+            const long long upTo = handed * excessSoFar / excess;
+            budget[b] = share + static_cast<int> (upTo - given);
+            given = upTo;
+        }
+    }
 } // namespace
 
 ModeGeometry modeGeometryFrom (const EngineSettings& settings) noexcept
@@ -177,15 +208,27 @@ double modePowerGain (double a1, double a2) noexcept
 void ModeTableBuilder::buildLists (const ModeTableRequest& request)
 {
     const int plates = std::clamp (request.plates, 1, maxBands);
-    const int budget = maxModes / plates;
-    const int keep = static_cast<int> (std::floor (request.keepFraction * budget));
+    const int share = maxModes / plates;
 
     allModes.clear();
     allModes.reserve (maxModes);
-    reservoir.reserve (static_cast<size_t> (budget));
+    reservoir.reserve (maxModes);
 
+    struct BandPlan
+    {
+        bool active = false, sampled = false;
+        double E = 0.0, expected = 0.0;
+        long long mMax = 0;
+        BandRange range {};
+    };
+    BandPlan plans[maxBands] {};
+    int listed[maxBands] = {}; // -1: sampled, so not counted
+
+    // Every band is listed before any is thinned: how many modes a band may keep depends on how
+    // many the others have.
     for (int b = 0; b < plates; ++b)
     {
+        bandLists[b].clear();
         const BandGeometry& geo = request.geometry[b];
         const BandPlate plate { geo.sizeScale, geo.stiffness, geo.shape, request.jitter, bandHash (request.seed, b), b, &geo };
         if (! (plate.U > 0.0) || ! (plate.a > 0.0) || ! std::isfinite (plate.U) || ! std::isfinite (plate.a) || ! std::isfinite (plate.V))
@@ -199,52 +242,69 @@ void ModeTableBuilder::buildLists (const ModeTableRequest& request)
         if (lambdaHi <= 1.0 || std::max (lambdaLo, 1.0) >= lambdaHi)
             continue;
 
+        BandPlan& plan = plans[b];
+        plan.active = true;
+        plan.range = range;
         const double g = pi * pi * (1.0 + 1.0 / (plate.a * plate.a));
-        const double E = lambdaHi * g;
+        plan.E = lambdaHi * g;
         const double F = std::max (lambdaLo, 1.0) * g;
-        const long long mMax = static_cast<long long> (std::ceil (plate.a * std::sqrt (E) / pi));
-        const double expected = plate.a * (E - F) / (4.0 * pi); // Weyl's law
+        plan.mMax = static_cast<long long> (std::ceil (plate.a * std::sqrt (plan.E) / pi));
+        plan.expected = plate.a * (plan.E - F) / (4.0 * pi); // Weyl's law
 
-        bandList.clear();
-        const auto inRange = [&range] (double f) { return f >= range.lo && f <= range.hi; };
-
-        if (expected <= 60000.0)
+        if (plan.expected > 60000.0)
         {
-            const double ePi = E / (pi * pi), fPi = F / (pi * pi);
-            for (long long m = 1; m <= mMax; ++m)
+            plan.sampled = true;
+            listed[b] = -1;
+            continue;
+        }
+
+        auto& list = bandLists[b];
+        const double ePi = plan.E / (pi * pi), fPi = F / (pi * pi);
+        for (long long m = 1; m <= plan.mMax; ++m)
+        {
+            const double q = static_cast<double> (m * m) / (plate.a * plate.a);
+            if (ePi - q < 1.0)
+                continue;
+            const long long nLo = fPi - q <= 1.0 ? 1 : std::max (1LL, static_cast<long long> (std::floor (std::sqrt (fPi - q))));
+            const long long nHi = static_cast<long long> (std::ceil (std::sqrt (ePi - q)));
+            for (long long n = nLo; n <= nHi; ++n)
             {
-                const double q = static_cast<double> (m * m) / (plate.a * plate.a);
-                if (ePi - q < 1.0)
-                    continue;
-                const long long nLo = fPi - q <= 1.0 ? 1 : std::max (1LL, static_cast<long long> (std::floor (std::sqrt (fPi - q))));
-                const long long nHi = static_cast<long long> (std::ceil (std::sqrt (ePi - q)));
-                for (long long n = nLo; n <= nHi; ++n)
-                {
-                    const double f = plate.frequency (m, n);
-                    if (inRange (f))
-                    {
-                        Candidate c {};
-                        c.frequency = f;
-                        c.m = toIndex16 (m);
-                        c.n = toIndex16 (n);
-                        bandList.push_back (c);
-                    }
-                }
+                const double f = plate.frequency (m, n);
+                if (f >= range.lo && f <= range.hi)
+                    list.push_back ({ f, toIndex16 (m), toIndex16 (n) });
             }
+        }
+        std::stable_sort (list.begin(), list.end(), [] (const Listed& x, const Listed& y) { return x.frequency < y.frequency; });
+        listed[b] = static_cast<int> (list.size());
+    }
 
-            std::stable_sort (bandList.begin(), bandList.end(), byFrequency);
-            const int count = static_cast<int> (bandList.size());
+    int budget[maxBands] = {};
+    poolShares (listed, plates, share, budget);
 
-            if (count > budget)
+    for (int b = 0; b < plates; ++b)
+    {
+        const BandPlan& plan = plans[b];
+        if (! plan.active)
+            continue;
+        const BandGeometry& geo = request.geometry[b];
+        const BandPlate plate { geo.sizeScale, geo.stiffness, geo.shape, request.jitter, bandHash (request.seed, b), b, &geo };
+
+        if (! plan.sampled)
+        {
+            const auto& list = bandLists[b];
+            const int count = static_cast<int> (list.size());
+            const int slotsOfBand = budget[b];
+            if (count > slotsOfBand)
             {
                 // The lowest modes are kept whole; the rest are thinned at random, and the chosen
                 // ones are made louder so the upper range keeps its total energy.
-                const int slots = budget - keep;
+                const int keep = static_cast<int> (std::floor (request.keepFraction * slotsOfBand));
+                const int slots = slotsOfBand - keep;
                 reservoir.clear();
-                for (int c = keep; c < budget; ++c)
+                for (int c = keep; c < slotsOfBand; ++c)
                     reservoir.push_back (c);
                 std::uint32_t s = plate.h;
-                for (int c = budget; c < count; ++c)
+                for (int c = slotsOfBand; c < count; ++c)
                 {
                     const auto k = static_cast<std::uint64_t> (c - keep + 1);
                     s = lcg (s);
@@ -255,16 +315,16 @@ void ModeTableBuilder::buildLists (const ModeTableRequest& request)
 
                 const double compensation = std::sqrt (static_cast<double> (count - keep) / static_cast<double> (slots));
                 for (int c = 0; c < keep; ++c)
-                    allModes.push_back (plate.candidate (bandList[c].frequency, bandList[c].m, bandList[c].n));
+                    allModes.push_back (plate.candidate (list[c].frequency, list[c].m, list[c].n));
                 for (const int c : reservoir)
                 {
-                    allModes.push_back (plate.candidate (bandList[c].frequency, bandList[c].m, bandList[c].n));
+                    allModes.push_back (plate.candidate (list[c].frequency, list[c].m, list[c].n));
                     scaleDrive (allModes.back(), compensation);
                 }
             }
             else
             {
-                for (const auto& c : bandList)
+                for (const auto& c : list)
                     allModes.push_back (plate.candidate (c.frequency, c.m, c.n));
             }
         }
@@ -272,17 +332,17 @@ void ModeTableBuilder::buildLists (const ModeTableRequest& request)
         {
             // Too many modes to list: draw index pairs at random and let each stand for Y / B modes.
             std::uint32_t s = plate.h ^ 0x6D2B79F5u;
-            const long long nMax = static_cast<long long> (std::ceil (std::sqrt (E) / pi));
-            const double compensation = std::sqrt (expected / budget);
-            const long long attempts = 50LL * budget - 1;
+            const long long nMax = static_cast<long long> (std::ceil (std::sqrt (plan.E) / pi));
+            const double compensation = std::sqrt (plan.expected / share);
+            const long long attempts = 50LL * share - 1;
             int accepted = 0;
-            for (long long attempt = 0; attempt < attempts && accepted < budget; ++attempt)
+            for (long long attempt = 0; attempt < attempts && accepted < share; ++attempt)
             {
                 long long m = 1, n = 1;
-                if (mMax > 0)
+                if (plan.mMax > 0)
                 {
                     s = lcg (s);
-                    m = static_cast<long long> (scaledDraw (s, static_cast<std::uint64_t> (mMax))) + 1;
+                    m = static_cast<long long> (scaledDraw (s, static_cast<std::uint64_t> (plan.mMax))) + 1;
                 }
                 if (nMax > 0)
                 {
@@ -290,7 +350,7 @@ void ModeTableBuilder::buildLists (const ModeTableRequest& request)
                     n = static_cast<long long> (scaledDraw (s, static_cast<std::uint64_t> (nMax))) + 1;
                 }
                 const double f = plate.frequency (m, n);
-                if (inRange (f))
+                if (f >= plan.range.lo && f <= plan.range.hi)
                 {
                     allModes.push_back (plate.candidate (f, m, n));
                     scaleDrive (allModes.back(), compensation);

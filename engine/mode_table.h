@@ -99,10 +99,17 @@ public:
     bool build (const ModeTableRequest& request, ModeTable& table) noexcept;
 
 private:
+    // A listed mode before its gains are worked out.
+    struct Listed
+    {
+        double frequency;
+        std::int16_t m, n;
+    };
+
     void buildLists (const ModeTableRequest& request);
     void finish (const ModeTableRequest& request, ModeTable& table) const noexcept;
 
-    std::vector<Candidate> bandList;
+    std::vector<Listed> bandLists[maxBands];
     std::vector<Candidate> allModes;
     std::vector<int> reservoir;
 };

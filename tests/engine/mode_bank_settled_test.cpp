@@ -41,7 +41,7 @@ struct SettledCase
 // estimates and output must agree bit for bit on every tick, through changes that land mid-pass.
 TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
 {
-    const auto table = defaultTable (4);
+    const auto table = defaultTable (3); // four plates fill all 8192 slots, a whole number of passes
     ASSERT_NE (table->count % ModeBank::refreshPerTick, 0);
 
     BandParams longer;

@@ -48,7 +48,7 @@ TEST (ModeBank, EnergyEstimateMatchesTheTableReference)
 TEST (ModeBank, SwapStartsSilentAndTheSweepBringsEveryModeIn)
 {
     const auto first = defaultTable (1);
-    const auto second = defaultTable (4);
+    const auto second = defaultTable (3); // four plates fill all 8192 slots, a whole number of ticks
     const int count = second->count;
     ASSERT_NE (count % ModeBank::refreshPerTick, 0);
     const int sweepTicks = (count + ModeBank::refreshPerTick - 1) / ModeBank::refreshPerTick;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 using namespace quelvane;
 using quelvane::testing::build;
@@ -115,16 +116,150 @@ TEST (ModeTable, FourPlatesShareTheBudgetAndStayInTheirRanges)
         ASSERT_LE (frequencyOf (*t, i), range.hi * 1.00001);
     }
     for (int b = 0; b < 4; ++b)
-    {
         EXPECT_GT (perBand[b], 0) << b;
-        EXPECT_LE (perBand[b], 2048) << b;
-    }
+    // The two small bands leave slots of their 2048 that the two large ones take: the table is full.
+    EXPECT_LT (perBand[0] + perBand[1], 2048);
+    EXPECT_EQ (t->count, 8192);
 
     // Band index 1 (about 520 modes) is not thinned: every drive is driver × sqrt(weight) × f / 1 kHz,
     // so its modes fade out at constant power across both crossovers.
     for (int i = 0; i < t->count; ++i)
         if (t->band[i] == 1)
             ASSERT_NEAR (t->modes[i].drive, plainDrive (*t, r, i), 1e-5) << i;
+}
+
+namespace
+{
+// One band as the table shows it. A thinned band keeps its lowest 70 % with their plain drive and
+// the rest with one factor, from which the number of modes it was thinned from follows.
+struct BandShare
+{
+    int modes = 0;
+    bool thinned = false;
+    double factor = 1.0, listed = 0.0;
+};
+
+BandShare shareOf (const ModeTable& t, const ModeTableRequest& r, int band)
+{
+    std::vector<double> ratios; // NaN where the driver sits on a node and the ratio says nothing
+    for (int i = 0; i < t.count; ++i)
+        if (t.band[i] == band)
+        {
+            const double plain = plainDrive (t, r, i);
+            ratios.push_back (std::abs (plain) < 1e-3 ? std::nan ("") : t.modes[i].drive / plain);
+        }
+    BandShare s;
+    s.modes = static_cast<int> (ratios.size());
+    for (const double q : ratios)
+        s.thinned = s.thinned || std::abs (q - 1.0) > 1e-4;
+    const int whole = s.thinned ? static_cast<int> (std::floor (0.7 * s.modes)) : s.modes;
+    for (int i = 0; i < s.modes; ++i)
+    {
+        if (std::isnan (ratios[i]))
+            continue;
+        if (i >= whole && s.factor == 1.0)
+            s.factor = ratios[i];
+        EXPECT_NEAR (ratios[i], i < whole ? 1.0 : s.factor, 1e-4 * s.factor) << "band " << band << " mode " << i << " of " << s.modes;
+    }
+    s.listed = whole + s.factor * s.factor * (s.modes - whole);
+    return s;
+}
+} // namespace
+
+// Bands with fewer modes than their share of 8192 leave slots; the bands with more share them out
+// in proportion to how many more each has, then keep 70 % of what they got whole and thin the rest.
+// Bands that need no slot, or a band sampled at random, are left as they were.
+TEST (ModeTable, SlotsLeftByShortBandsGoToTheBandsThatThin)
+{
+    struct Case
+    {
+        const char* name;
+        ModeTableRequest request;
+        int full; // expected table size, 0 when below 8192 / plates * plates
+        int sampled; // band sampled at random, -1 when none
+    };
+    ModeTableRequest fourDefault;
+    ModeTableRequest twoLarge; // bands 2 and 3 both have more than 2048 modes
+    twoLarge.geometry[2].sizeScale = 2.0f;
+    twoLarge.geometry[2].stiffness = 0.3f;
+    twoLarge.geometry[3].shape = 1.0f;
+    ModeTableRequest allLarge; // every band well over 2048 modes: nothing to pool
+    allLarge.xover[0] = 2000.0f;
+    allLarge.xover[1] = 5000.0f;
+    allLarge.xover[2] = 10000.0f;
+    for (auto& g : allLarge.geometry)
+        g.sizeScale = 1.0f;
+    ModeTableRequest roomForAll; // small plates: the top band keeps every mode it has
+    for (auto& g : roomForAll.geometry)
+        g.sizeScale = 7.0f;
+    ModeTableRequest threeDefault;
+    threeDefault.plates = 3;
+    ModeTableRequest emptyLowBand; // band 0's fundamental lies above its range: all 4096 go up
+    emptyLowBand.plates = 2;
+    emptyLowBand.geometry[0].sizeScale = 400.0f;
+    ModeTableRequest sampledTop; // band 3 too large to list: it keeps its 2048 whatever is spare
+    sampledTop.geometry[3].sizeScale = 2.0f;
+    sampledTop.geometry[3].stiffness = 0.0f;
+
+    const Case cases[] = {
+        { "four plates, default", fourDefault, 8192, -1 },
+        { "two large bands", twoLarge, 8192, -1 },
+        { "every band large", allLarge, 8192, -1 },
+        { "room for every mode", roomForAll, 0, -1 },
+        { "three plates", threeDefault, 8190, -1 },
+        { "empty low band", emptyLowBand, 8192, -1 },
+        { "sampled top band", sampledTop, 0, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ModeTableRequest& r = c.request;
+        const auto t = build (r);
+        const int share = 8192 / r.plates;
+        if (c.full > 0)
+            EXPECT_EQ (t->count, c.full);
+        else
+            EXPECT_LT (t->count, share * r.plates);
+
+        BandShare bands[4];
+        long long spare = 0, excess = 0;
+        for (int b = 0; b < r.plates; ++b)
+        {
+            if (b == c.sampled)
+            {
+                // All of its modes carry the random path's factor: no slot was added to it.
+                const auto range = bandRange (b, r.xover, r.plates);
+                const BandGeometry& g = r.geometry[b];
+                const double factor = std::sqrt (expectedModeCount (g.sizeScale, g.stiffness, g.shape, range.lo, range.hi) / share);
+                int modes = 0;
+                for (int i = 0; i < t->count; ++i)
+                    if (t->band[i] == b && std::abs (plainDrive (*t, r, i)) >= 1e-3)
+                        ASSERT_NEAR (t->modes[i].drive / plainDrive (*t, r, i), factor, 1e-4 * factor) << i;
+                for (int i = 0; i < t->count; ++i)
+                    modes += t->band[i] == b;
+                EXPECT_EQ (modes, share);
+                continue;
+            }
+            bands[b] = shareOf (*t, r, b);
+            const BandShare& s = bands[b];
+            if (s.thinned)
+                ASSERT_NEAR (s.listed, std::round (s.listed), 0.05) << "band " << b;
+            if (! s.thinned && s.modes < share)
+                spare += share - s.modes;
+            if (s.listed > share)
+                excess += std::llround (s.listed) - share;
+        }
+        for (int b = 0; b < r.plates; ++b)
+        {
+            const BandShare& s = bands[b];
+            if (b == c.sampled || s.listed <= share)
+                continue;
+            const double over = std::round (s.listed) - share;
+            const double added = spare >= excess ? over : static_cast<double> (spare) * over / static_cast<double> (excess);
+            EXPECT_NEAR (s.modes - share, added, 1.0) << "band " << b;
+            EXPECT_EQ (s.thinned, spare < excess) << "band " << b;
+        }
+    }
 }
 
 TEST (ModeTable, HugePlatesAreSampledAtRandom)
