@@ -30,6 +30,9 @@ void QuelvaneProcessor::setCurrentProgram (int index)
     for (int i = 0; i < program.entryCount; ++i)
         if (auto* ranged = parameters.getParameter (program.entries[i].parameterId))
             setWithGesture (*ranged, ranged->convertTo0to1 (program.entries[i].value));
+    // The program's own changes are no edits. A user preset's name stays: hosts call this on their
+    // own, and the bar keeps showing the preset then.
+    presetChoice.clearModified();
 }
 
 const juce::String QuelvaneProcessor::getProgramName (int index)

@@ -6,6 +6,7 @@
 #include "motion_feedback.h"
 #include "plate_engine.h"
 #include "spectrum_tap.h"
+#include "state_persistence.h"
 #include "update_checker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,6 +54,8 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The preset bar loaded or saved this user preset (empty: the program it chose). Message thread.
+    void chooseUserPreset (const juce::String& name);
 
     EngineSettings readEngineSettings() const noexcept { return settingsReader.read(); }
 
@@ -62,6 +65,7 @@ public:
     juce::CriticalSection stateLock;
     std::atomic<int> currentProgram { 0 };
     std::atomic<bool> programSelected { true };
+    PresetChoice presetChoice { parameters };
 
     // Written by the audio thread once per block, read by the editor without a lock.
     MotionFeedback motionFeedback;

@@ -1,6 +1,7 @@
 #include "state_persistence.h"
 
 #include "parameter_ids.h"
+#include "preset_store.h"
 #include "quelvane_processor.h"
 #include "state_hardening.h"
 
@@ -14,7 +15,42 @@ namespace
     const juce::Identifier valueProperty { "value" };
     const juce::Identifier programAttribute { "quelvaneProgram" };
     const juce::Identifier programSelectedAttribute { "quelvaneProgramSelected" };
+    const juce::Identifier userPresetAttribute { vexo_ui::userPresetProperty };
+    const juce::Identifier modifiedAttribute { "quelvanePresetModified" };
 } // namespace
+
+PresetChoice::PresetChoice (juce::AudioProcessorValueTreeState& p) : parameters (p)
+{
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.addParameterListener (ranged->paramID, this);
+}
+
+PresetChoice::~PresetChoice()
+{
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.removeParameterListener (ranged->paramID, this);
+}
+
+juce::String PresetChoice::userPreset() const
+{
+    const juce::ScopedLock hold (lock);
+    return name;
+}
+
+void PresetChoice::set (const juce::String& userPresetName, bool modifiedSince)
+{
+    const juce::ScopedLock hold (lock);
+    name = userPresetName;
+    edited.store (modifiedSince);
+}
+
+void PresetChoice::rename (const juce::String& userPresetName)
+{
+    const juce::ScopedLock hold (lock);
+    name = userPresetName;
+}
 
 void convertRetiredDecaySlope (juce::ValueTree& state)
 {
@@ -50,18 +86,24 @@ void QuelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     std::unique_ptr<juce::XmlElement> xml;
     int program = 0;
     bool selected = false;
+    juce::String userPreset;
+    bool modified = false;
     {
         // The program is read with the parameters, so a state set meanwhile cannot lend its own.
         const juce::ScopedLock lock (stateLock);
         xml = parameters.copyState().createXml();
         program = currentProgram.load();
         selected = programSelected.load();
+        userPreset = presetChoice.userPreset();
+        modified = presetChoice.modified();
     }
     if (xml == nullptr)
         return;
 
     xml->setAttribute (programAttribute, program);
     xml->setAttribute (programSelectedAttribute, selected ? "1" : "0");
+    xml->setAttribute (userPresetAttribute, userPreset);
+    xml->setAttribute (modifiedAttribute, modified ? "1" : "0");
     copyXmlToBinary (*xml, destData);
 }
 
@@ -73,8 +115,14 @@ void QuelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const int program = xml->getStringAttribute (programAttribute).getIntValue();
     const bool selectedFlag = xml->getStringAttribute (programSelectedAttribute).getIntValue() != 0;
-    xml->removeAttribute (programAttribute);
-    xml->removeAttribute (programSelectedAttribute);
+    auto userPreset = xml->getStringAttribute (userPresetAttribute);
+    const bool modified = xml->getStringAttribute (modifiedAttribute).getIntValue() != 0;
+    for (const auto& attribute : { programAttribute, programSelectedAttribute, userPresetAttribute, modifiedAttribute })
+        xml->removeAttribute (attribute);
+    // A name the store could never have written is no preset of the user's (states before the name
+    // was kept have none).
+    if (vexo_ui::PresetStore::sanitizeName (userPreset) != userPreset)
+        userPreset.clear();
 
     auto state = juce::ValueTree::fromXml (*xml);
     convertRetiredDecaySlope (state);
@@ -84,6 +132,16 @@ void QuelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     parameters.replaceState (state);
     currentProgram.store (selectionValid ? program : 0);
     programSelected.store (selectionValid);
+    presetChoice.set (userPreset, modified);
+}
+
+void QuelvaneProcessor::chooseUserPreset (const juce::String& name)
+{
+    const juce::ScopedLock lock (stateLock);
+    // The sound is the preset's now, not the program's its file happened to carry.
+    if (name.isNotEmpty())
+        programSelected.store (false);
+    presetChoice.set (name, false);
 }
 
 } // namespace quelvane

@@ -334,7 +334,7 @@ std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text
 bool stateTreeAllFinite (const juce::ValueTree& tree)
 {
     for (int i = 0; i < tree.getNumProperties(); ++i)
-        if (! isFiniteNumber (tree.getProperty (tree.getPropertyName (i))))
+        if (const auto name = tree.getPropertyName (i); name != juce::Identifier (userPresetProperty) && ! isFiniteNumber (tree.getProperty (name)))
             return false;
 
     for (const auto& child : tree)

@@ -21,8 +21,12 @@ std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeIn
 // strings misbehave on the ill-formed sequences its laxer check lets through.
 std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text, int maxChars);
 
+// The state's one property that holds the user's own text, the name of the preset the sound came
+// from: never read as a number, as "Inf" and "1e999" are names too. Every other limit holds for it.
+inline constexpr const char* userPresetProperty = "quelvaneUserPreset";
+
 // True when every number in the tree, and every text that reads as one, is finite and has an
-// exponent of at most four digits.
+// exponent of at most four digits (userPresetProperty aside).
 bool stateTreeAllFinite (const juce::ValueTree& tree);
 
 // The framework's XML reader and its tree conversion recurse once per nesting level, so a deeply

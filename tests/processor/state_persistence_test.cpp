@@ -136,6 +136,116 @@ TEST (StatePersistence, ProgramAttributes)
     }
 }
 
+// The user preset the sound came from, and whether it was edited since, reopen with the session:
+// names that read as numbers included, which the finiteness check must not take for overflows.
+TEST (StatePersistence, UserPresetAndItsEditsTravelWithTheState)
+{
+    struct Case
+    {
+        juce::String name;
+        bool edited;
+    };
+    const Case cases[] = {
+        { "My Bowl", true },
+        { "My Bowl", false },
+        { "Inf", false },
+        { "NaN", true },
+        { "1e999 Hall", true },
+        { "Rock & Roll 'n' Gl\u00f6ckchen", false },
+        { "", true }, // a program, edited
+        { "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name + (c.edited ? " *" : ""));
+        juce::MemoryBlock block;
+        {
+            QuelvaneProcessor processor;
+            processor.setCurrentProgram (7);
+            setPlain (processor, "mix", 0.6f);
+            processor.chooseUserPreset (c.name);
+            if (c.edited)
+                setPlain (processor, "mix", 0.7f);
+            processor.getStateInformation (block);
+        }
+        QuelvaneProcessor restored;
+        restored.setCurrentProgram (3);
+        restored.chooseUserPreset ("Other");
+        load (restored, block);
+        EXPECT_FLOAT_EQ (plainValue (restored, "mix"), c.edited ? 0.7f : 0.6f);
+        EXPECT_EQ (restored.presetChoice.userPreset(), c.name);
+        EXPECT_EQ (restored.presetChoice.modified(), c.edited);
+        EXPECT_EQ (restored.programSelected.load(), c.name.isEmpty()); // a preset is no program
+        EXPECT_FALSE (restored.parameters.state.hasProperty (vexo_ui::userPresetProperty));
+    }
+}
+
+// States from before the name was kept load as they did; a name the store could never have written
+// is dropped, the rest of the state loads.
+TEST (StatePersistence, UserPresetAttributes)
+{
+    struct Case
+    {
+        juce::String attributes;
+        juce::String name;
+        bool modified;
+    };
+    const Case cases[] = {
+        { "", "", false },
+        { "quelvaneUserPreset=\"Lead\" quelvanePresetModified=\"1\"", "Lead", true },
+        { "quelvaneUserPreset=\"Lead\"", "Lead", false },
+        { "quelvanePresetModified=\"1\"", "", true },
+        { "quelvaneUserPreset=\"a:b\"", "", false },
+        { "quelvaneUserPreset=\" Lead\"", "", false },
+        { "quelvaneUserPreset=\"..Lead\"", "", false },
+        { "quelvaneUserPreset=\"a  b\"", "", false },
+        { "quelvaneUserPreset=\"" + juce::String::repeatedString ("x", 129) + "\"", "", false },
+        { "quelvaneUserPreset=\"" + juce::String::repeatedString ("x", 128) + "\"", juce::String::repeatedString ("x", 128), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        QuelvaneProcessor processor;
+        processor.chooseUserPreset ("Before");
+        setPlain (processor, "mix", 0.2f);
+        load (processor, envelope (stateXml ("quelvaneProgram=\"7\" quelvaneProgramSelected=\"1\" " + c.attributes, param ("mix", "0.9"))));
+        EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.9f);
+        EXPECT_EQ (processor.presetChoice.userPreset(), c.name);
+        EXPECT_EQ (processor.presetChoice.modified(), c.modified);
+        EXPECT_EQ (processor.getCurrentProgram(), 7);
+    }
+}
+
+// Only the user's own changes count as edits: not a program's, a preset's or a state's.
+TEST (StatePersistence, OnlyEditsMarkTheSoundModified)
+{
+    QuelvaneProcessor processor;
+    EXPECT_FALSE (processor.presetChoice.modified());
+    setPlain (processor, "mix", 0.7f);
+    EXPECT_TRUE (processor.presetChoice.modified());
+    processor.setCurrentProgram (7);
+    EXPECT_FALSE (processor.presetChoice.modified());
+
+    processor.chooseUserPreset ("Lead");
+    EXPECT_FALSE (processor.programSelected.load());
+    setPlain (processor, "mix", 0.33f);
+    EXPECT_TRUE (processor.presetChoice.modified());
+    processor.presetChoice.rename ("Big Lead"); // renaming changes no sound
+    EXPECT_TRUE (processor.presetChoice.modified());
+    EXPECT_EQ (processor.presetChoice.userPreset(), "Big Lead");
+
+    // A host's program change keeps the name the bar shows.
+    processor.setCurrentProgram (2);
+    EXPECT_FALSE (processor.presetChoice.modified());
+    EXPECT_EQ (processor.presetChoice.userPreset(), "Big Lead");
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    setPlain (processor, "mix", 0.1f);
+    load (processor, block);
+    EXPECT_FALSE (processor.presetChoice.modified());
+}
+
 TEST (StatePersistence, RetiredDecaySlopeBecomesAir)
 {
     struct Case
