@@ -10,6 +10,23 @@ namespace
 {
     const juce::Identifier themeProperty ("theme");
     const juce::Identifier zoomProperty ("editorZoom");
+
+    // Earlier builds kept the file in a folder of its own straight in the home folder, where the
+    // framework puts it on Linux. The first open moves it beside the presets, once: after that the
+    // new file exists and an old one is left alone.
+    juce::PropertiesFile::Options openedSettings (const juce::String& applicationName)
+    {
+        auto options = uiSettingsOptions (applicationName);
+#if JUCE_LINUX || JUCE_BSD
+        const auto file = options.getDefaultFile();
+        const auto oldFolder = juce::File ("~").getChildFile (applicationName);
+        const auto old = oldFolder.getChildFile (file.getFileName());
+        if (old.existsAsFile() && ! file.exists() && file.getParentDirectory().createDirectory().wasOk()
+            && old.moveFileTo (file))
+            oldFolder.deleteFile(); // only when nothing of the user's is left in it
+#endif
+        return options;
+    }
 } // namespace
 
 juce::PropertiesFile::Options uiSettingsOptions (const juce::String& applicationName)
@@ -18,6 +35,11 @@ juce::PropertiesFile::Options uiSettingsOptions (const juce::String& application
     options.applicationName = applicationName + " UI";
     options.filenameSuffix = "settings";
     options.folderName = applicationName;
+#if JUCE_LINUX || JUCE_BSD
+    // The framework would make a visible folder in the home folder; the settings belong in the per-user
+    // configuration folder, beside the presets. (An absolute folder name is taken as it is.)
+    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (applicationName).getFullPathName();
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -31,7 +53,7 @@ juce::String ThemeSettings::currentThemeId() const
     const auto fromState = parameters.state.getProperty (themeProperty).toString();
     if (fromState.isNotEmpty())
         return fromState;
-    juce::PropertiesFile file (uiSettingsOptions (applicationName));
+    juce::PropertiesFile file (openedSettings (applicationName));
     const auto fromFile = file.getValue ("theme");
     if (fromFile.isNotEmpty())
         return fromFile;
@@ -51,7 +73,7 @@ void ThemeSettings::storeThemeId (const juce::String& id)
 void ThemeSettings::storeUserThemeId (const juce::String& id)
 {
     storeThemeId (id);
-    juce::PropertiesFile file (uiSettingsOptions (applicationName));
+    juce::PropertiesFile file (openedSettings (applicationName));
     file.setValue ("theme", id);
     file.saveIfNeeded();
 }
@@ -63,7 +85,7 @@ double ZoomSettings::stateZoom() const
 
 double ZoomSettings::settingsZoom() const
 {
-    juce::PropertiesFile file (uiSettingsOptions (applicationName));
+    juce::PropertiesFile file (openedSettings (applicationName));
     return file.getDoubleValue ("zoom", 0.0);
 }
 
@@ -76,7 +98,7 @@ void ZoomSettings::storeStateZoom (double zoom)
 
 void ZoomSettings::storeZoom (double zoom)
 {
-    juce::PropertiesFile file (uiSettingsOptions (applicationName));
+    juce::PropertiesFile file (openedSettings (applicationName));
     file.setValue ("zoom", zoom);
     file.saveIfNeeded();
 }

@@ -6,7 +6,8 @@ namespace quelvane
 {
 
 // The per-user UI settings file: "theme" and "zoom", shared by every instance of the plug-in and
-// the standalone app.
+// the standalone app. It lives in the per-user configuration folder (~/.config/Quelvane on Linux),
+// where a file left in ~/Quelvane by earlier builds is moved on first use.
 juce::PropertiesFile::Options uiSettingsOptions (const juce::String& applicationName);
 
 // The theme in use: the instance's own (state property "theme"), else the user's last skin, else
