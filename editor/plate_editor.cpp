@@ -268,17 +268,20 @@ void PlateEditor::buildPresetBar()
         config.factoryNames.add (processor.getProgramName (index));
     config.onFactorySelected = [this] (int k) {
         if (k >= 0 && k < static_cast<int> (factoryOrder.size()))
+        {
             processor.setCurrentProgram (factoryOrder[static_cast<size_t> (k)]);
+            processor.chooseUserPreset ({});
+        }
     };
+    // The processor keeps what the bar chose, so the next window and a restored session show it.
+    config.onUserPresetChosen = [this] (const juce::String& name) { processor.chooseUserPreset (name); };
+    config.onUserPresetRenamed = [this] (const juce::String& name) { processor.presetChoice.rename (name); };
     presetBar = std::make_unique<vexo_ui::PresetBar> (presetStore, config);
 
-    if (processor.programSelected.load())
-    {
-        const int program = processor.getCurrentProgram();
-        if (program >= 0 && program < static_cast<int> (factoryPosition.size()))
-            presetBar->selectFactory (factoryPosition[static_cast<size_t> (program)]);
-        lastProgramIndex = program;
-    }
+    const int program = processor.getCurrentProgram();
+    const bool listed = processor.programSelected.load() && program >= 0 && program < static_cast<int> (factoryPosition.size());
+    presetBar->follow ({ processor.presetChoice.userPreset(), listed ? factoryPosition[static_cast<size_t> (program)] : -1,
+                         processor.presetChoice.modified() });
     presetBar->setComponentID ("presetBar");
     addAndMakeVisible (*presetBar);
 }
@@ -408,15 +411,14 @@ void PlateEditor::timerCallback()
 
     sidechainPanel->refresh();
 
-    if (presetBar != nullptr && presetBar->getCurrentUserPreset().isEmpty() && processor.programSelected.load())
+    // The bar shows what the processor holds: a user preset by name, else the selected program, and
+    // the mark of an edit since; the bar ignores a choice it was already shown.
+    if (presetBar != nullptr)
     {
         const int program = processor.getCurrentProgram();
-        if (program != lastProgramIndex)
-        {
-            if (program >= 0 && program < static_cast<int> (factoryPosition.size()))
-                presetBar->selectFactory (factoryPosition[static_cast<size_t> (program)]);
-            lastProgramIndex = program;
-        }
+        const bool listed = processor.programSelected.load() && program >= 0 && program < static_cast<int> (factoryPosition.size());
+        presetBar->follow ({ processor.presetChoice.userPreset(), listed ? factoryPosition[static_cast<size_t> (program)] : -1,
+                             processor.presetChoice.modified() });
     }
 
     const auto result = processor.updateChecker.getResult();

@@ -137,6 +137,15 @@ void PresetBar::populate()
     {
         combo.setSelectedId (factoryIndex + 1, juce::dontSendNotification);
     }
+    showModifiedMark();
+}
+
+// Text only: with the mark the combo has no entry selected, so choosing the entry again reloads it
+// (and clears the mark). No entry's name holds a "*", which the store removes from names.
+void PresetBar::showModifiedMark()
+{
+    if (const auto id = combo.getSelectedId(); modified && id != 0)
+        combo.setText (combo.getItemText (combo.indexOfItemId (id)) + " *", juce::dontSendNotification);
 }
 
 void PresetBar::refresh()
@@ -148,8 +157,30 @@ void PresetBar::selectFactory (juce::int32 position)
 {
     factoryIndex = position;
     currentUserPreset.clear();
+    modified = false;
     // Out of range still drops a user preset's name from the combo: it no longer describes the sound.
     combo.setSelectedId (position >= 0 && position < numFactoryEntries() ? position + 1 : 0, juce::dontSendNotification);
+    showModifiedMark();
+}
+
+void PresetBar::follow (const Choice& choice)
+{
+    if (choice == followed)
+        return;
+    followed = choice;
+    if (choice.userPreset.isNotEmpty())
+    {
+        currentUserPreset = choice.userPreset;
+        factoryIndex = -1;
+        modified = choice.modified;
+        populate(); // lets go of a preset whose file is gone, as for one deleted meanwhile
+    }
+    else
+    {
+        selectFactory (choice.factoryPosition);
+        modified = choice.modified;
+        showModifiedMark();
+    }
 }
 
 void PresetBar::handleSelection()
@@ -160,6 +191,7 @@ void PresetBar::handleSelection()
 
     if (id < firstUserId)
     {
+        modified = false; // chosen again, even the same entry
         currentUserPreset.clear();
         factoryIndex = id - 1;
         if (config.onFactorySelected)
@@ -177,6 +209,9 @@ void PresetBar::handleSelection()
     {
         currentUserPreset = name;
         factoryIndex = -1;
+        modified = false;
+        if (config.onUserPresetChosen)
+            config.onUserPresetChosen (name);
     }
     else
     {
@@ -206,6 +241,8 @@ void PresetBar::showMenu()
                                 case saveItem:
                                     if (const auto saved = safeThis->store.saveUserPreset (safeThis->currentUserPreset, true); saved.failed())
                                         safeThis->notifyError (saved.getErrorMessage());
+                                    else
+                                        safeThis->afterMutation (safeThis->currentUserPreset);
                                     break;
                                 case saveAsItem:
                                     safeThis->doSaveAs ({});
@@ -272,6 +309,8 @@ void PresetBar::doRename()
                     safeThis->currentUserPreset = PresetStore::sanitizeName (typed);
                     if (safeThis->currentUserPreset.isNotEmpty())
                         safeThis->factoryIndex = -1;
+                    if (safeThis->config.onUserPresetRenamed)
+                        safeThis->config.onUserPresetRenamed (safeThis->currentUserPreset);
                     safeThis->populate();
                 });
 }
@@ -293,15 +332,21 @@ void PresetBar::doDelete()
                          return;
                      }
                      safeThis->currentUserPreset.clear();
+                     if (safeThis->config.onUserPresetRenamed)
+                         safeThis->config.onUserPresetRenamed ({});
                      safeThis->populate();
                  });
 }
 
+// Saved: the sound is the preset's again.
 void PresetBar::afterMutation (const juce::String& name)
 {
     currentUserPreset = name;
     if (name.isNotEmpty())
         factoryIndex = -1;
+    modified = false;
+    if (config.onUserPresetChosen)
+        config.onUserPresetChosen (name);
     populate();
 }
 

@@ -21,6 +21,24 @@ public:
         juce::StringArray factoryNames; // in display order
         std::function<void (juce::int32)> onFactorySelected; // the picked entry's position
         std::function<void (const juce::String&)> onError; // empty: the bar shows its own alert
+        // The sound is now this user preset's, as loaded or saved from the bar.
+        std::function<void (const juce::String&)> onUserPresetChosen;
+        // The chosen preset's new name, or none when it was deleted; the sound is unchanged.
+        std::function<void (const juce::String&)> onUserPresetRenamed;
+    };
+
+    // What the owner's sound was last chosen from: a user preset by name, else a factory position
+    // (-1 for none); and whether it changed since.
+    struct Choice
+    {
+        juce::String userPreset;
+        juce::int32 factoryPosition = -1;
+        bool modified = false;
+
+        bool operator== (const Choice& o) const
+        {
+            return userPreset == o.userPreset && factoryPosition == o.factoryPosition && modified == o.modified;
+        }
     };
 
     // Three dots on a rounded panel, in the component's theme; no text.
@@ -43,11 +61,17 @@ public:
     void refresh();
     // Follows a program change made elsewhere (the host's), so it does not call onFactorySelected.
     void selectFactory (juce::int32 position);
+    // Follows the owner's choice (a reopened session, a host's program change, an edit). Nothing
+    // happens while it stays the same, so the owner can call this on a timer without undoing what
+    // the user does in the bar meanwhile.
+    void follow (const Choice& choice);
 
     // Empty when no user preset is loaded; the owner follows host program changes only then.
     const juce::String& getCurrentUserPreset() const noexcept { return currentUserPreset; }
     // -1 when no factory entry is selected.
     juce::int32 getFactoryIndex() const noexcept { return factoryIndex; }
+    // The combo then reads the entry's name with " *".
+    bool isModified() const noexcept { return modified; }
 
     void resized() override;
 
@@ -60,6 +84,7 @@ private:
     void afterMutation (const juce::String& name);
     void notifyError (const juce::String& message);
     int numFactoryEntries() const noexcept;
+    void showModifiedMark();
 
     PresetStore& store;
     Config config;
@@ -68,6 +93,8 @@ private:
     juce::StringArray userNames;
     juce::String currentUserPreset;
     juce::int32 factoryIndex = -1;
+    bool modified = false;
+    Choice followed;
 
     JUCE_DECLARE_NON_COPYABLE (PresetBar)
 };

@@ -158,6 +158,12 @@ protected:
             config.onError = [this] (const juce::String& message) {
                 errors.add (message);
             };
+        config.onUserPresetChosen = [this] (const juce::String& name) {
+            told.add ("chosen " + name);
+        };
+        config.onUserPresetRenamed = [this] (const juce::String& name) {
+            told.add ("renamed " + name);
+        };
         bar = std::make_unique<PresetBar> (store, std::move (config));
         host.addAndMakeVisible (*bar);
         bar->setBounds (10, 10, 300, 28);
@@ -172,8 +178,8 @@ protected:
         throw std::logic_error ("no such child");
     }
     juce::ComboBox& combo() { return child<juce::ComboBox>(); }
-    // What the combo reads as: the chosen entry, or its text for no choice.
-    juce::String shown() { return combo().getSelectedId() == 0 ? combo().getTextWhenNothingSelected() : combo().getText(); }
+    // What the combo reads as: the chosen entry (marked when edited), or its text for no choice.
+    juce::String shown() { return combo().getText().isNotEmpty() ? combo().getText() : combo().getTextWhenNothingSelected(); }
     PresetBar::MenuButton& menuButton() { return child<PresetBar::MenuButton>(); }
 
     float mix() { return processor.parameters.getParameter ("mix")->getValue(); }
@@ -250,6 +256,7 @@ protected:
     std::unique_ptr<PresetBar> bar;
     std::vector<juce::int32> factoryPicks;
     juce::StringArray errors;
+    juce::StringArray told; // what the owner heard of user presets
 };
 
 using PresetBarList = PresetBarFixture;
@@ -261,6 +268,7 @@ using PresetBarDelete = PresetBarFixture;
 using PresetBarErrors = PresetBarFixture;
 using PresetBarLifetime = PresetBarFixture;
 using PresetBarLayout = PresetBarFixture;
+using PresetBarFollow = PresetBarFixture;
 } // namespace
 
 TEST_F (PresetBarList, SectionsFollowWhatExists)
@@ -407,6 +415,87 @@ TEST_F (PresetBarSelection, SelectFactoryFollowsTheHostWithoutCallingBack)
         settle();
     }
     EXPECT_TRUE (factoryPicks.empty());
+}
+
+// The owner's choice shows, with a mark for an edit since; the same choice again changes nothing,
+// so a timer calling this cannot undo the user's own pick.
+TEST_F (PresetBarFollow, ShowsTheOwnersChoiceAndItsMark)
+{
+    savePreset ("Lead", 0.8f);
+    makeBar();
+    struct Case
+    {
+        PresetBar::Choice choice;
+        juce::String reads;
+    };
+    const Case cases[] {
+        { { "Lead", -1, false }, "Lead" },
+        { { "Lead", -1, true }, "Lead *" },
+        { { "Lead", 2, true }, "Lead *" }, // a preset over the program its file carried
+        { { "", 2, true }, "Water Bowl *" },
+        { { "", 2, false }, "Water Bowl" },
+        { { "", -1, true }, "Presets" }, // nothing chosen has nothing to mark
+        { { "Gone", 1, true }, "Presets" }, // no such file: let go, as when deleted meanwhile
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reads);
+        bar->follow (c.choice);
+        EXPECT_EQ (shown(), c.reads);
+        EXPECT_EQ (bar->isModified(), c.choice.modified);
+        bar->refresh();
+        EXPECT_EQ (shown(), c.reads);
+    }
+    EXPECT_TRUE (factoryPicks.empty());
+    EXPECT_TRUE (told.isEmpty());
+
+    bar->follow ({ "", 2, false });
+    choose ("Alloy Stack");
+    bar->follow ({ "", 2, false }); // already shown once: the user's pick stays
+    EXPECT_EQ (shown(), "Alloy Stack");
+}
+
+// Choosing the marked entry again reloads it and clears the mark; so does saving.
+TEST_F (PresetBarFollow, ChoosingAgainOrSavingClearsTheMark)
+{
+    savePreset ("Lead", 0.8f);
+    makeBar();
+    bar->follow ({ "", 2, true });
+    choose ("Water Bowl");
+    EXPECT_EQ (factoryPicks, std::vector<juce::int32> { 2 });
+    EXPECT_EQ (shown(), "Water Bowl");
+    EXPECT_FALSE (bar->isModified());
+
+    bar->follow ({ "Lead", -1, true });
+    setMix (0.1f);
+    choose ("Lead");
+    EXPECT_FLOAT_EQ (mix(), 0.8f);
+    EXPECT_EQ (shown(), "Lead");
+    EXPECT_EQ (told, juce::StringArray ("chosen Lead"));
+
+    bar->follow ({ "Lead", -1, true });
+    chooseFromBarMenu ("Save");
+    EXPECT_EQ (shown(), "Lead");
+    EXPECT_FALSE (bar->isModified());
+    EXPECT_EQ (told, juce::StringArray ({ "chosen Lead", "chosen Lead" }));
+}
+
+// The owner hears of every preset the sound now is, and of renames and deletions, which keep it.
+TEST_F (PresetBarFollow, TellsTheOwnerWhatItChoseRenamedOrDeleted)
+{
+    savePreset ("Lead", 0.8f);
+    makeBar();
+    choose ("Lead");
+    chooseFromBarMenu ("Save As...");
+    type (*onlyAlert().getTextEditor ("name"), "Pad");
+    press (onlyAlert(), "Return");
+    chooseFromBarMenu ("Rename...");
+    type (*onlyAlert().getTextEditor ("name"), "Big Pad");
+    press (onlyAlert(), "Return");
+    chooseFromBarMenu ("Delete...");
+    press (onlyAlert(), "Delete");
+    EXPECT_EQ (told, juce::StringArray ({ "chosen Lead", "chosen Pad", "renamed Big Pad", "renamed " }));
+    EXPECT_TRUE (errors.isEmpty());
 }
 
 TEST_F (PresetBarMenu, EditingNeedsALoadedOrSavedPreset)
