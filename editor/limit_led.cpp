@@ -1,5 +1,6 @@
 #include "limit_led.h"
 
+#include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
 namespace quelvane
@@ -30,7 +31,8 @@ void LimitLed::paint (juce::Graphics& g)
     g.setColour (lit ? lamp : theme.outline);
     g.drawEllipse (1.5f, middle - 3.5f, 7.0f, 7.0f, 1.0f);
 
-    g.setColour (theme.backgroundText.withAlpha (static_cast<juce::uint8> (lit ? 0xe6 : 0x73)));
+    // The lamp sits on the header bar; unlit, its word stays dim but readable.
+    g.setColour (dimmedInk (theme.backgroundText, lit ? 0xe6 : 0x73, theme.header, 8.0));
     g.setFont (vexo_ui::themeFont (*this, 10.0f));
     g.drawText ("LIMIT", 14, 0, std::max (getWidth() - 14, 0), getHeight(), juce::Justification::centredLeft, true);
 }

@@ -1,5 +1,6 @@
 #include "plate_count_selector.h"
 
+#include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
 #include <cmath>
@@ -61,14 +62,16 @@ void PlateCountSelector::refreshColours()
         b.setColour (juce::TextButton::buttonColourId, theme.surface);
         b.setColour (juce::TextButton::buttonOnColourId, theme.accent);
         b.setColour (juce::TextButton::textColourOffId, theme.text);
-        b.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        // White, unless the accent is too light for it (Nightwire's cyan): judged on the fill the look
+        // really draws for a selected button, the accent at 0.9 saturation.
+        b.setColour (juce::TextButton::textColourOnId, vexo_ui::inkOnFill (theme.accent.withMultipliedSaturation (0.9f), theme));
     }
 }
 
 void PlateCountSelector::paint (juce::Graphics& g)
 {
     const auto& theme = vexo_ui::themeFor (*this);
-    g.setColour (theme.text.withAlpha (static_cast<juce::uint8> (0xd1)));
+    g.setColour (dimmedInk (theme.text, 0xd1, theme.surface));
     g.setFont (vexo_ui::themeFont (*this, 9.5f, true));
     g.drawText ("PLATES", juce::Rectangle<int> (0, 0, 41, getHeight()), juce::Justification::centredLeft, false);
 }

@@ -533,7 +533,7 @@ void PlateEditor::refreshThemeColours()
     updateButton.setColour (juce::TextButton::buttonColourId, t.surface);
     updateButton.setColour (juce::TextButton::textColourOffId, t.text);
     updateStatusLabel.setColour (juce::Label::textColourId, t.backgroundTextDim);
-    hintLabel.setColour (juce::Label::textColourId, t.text.withAlpha (static_cast<juce::uint8> (0xc7)));
+    hintLabel.setColour (juce::Label::textColourId, dimmedInk (t.text, 0xc7, t.surface, 7.0));
     for (auto* label : { &bandPlatesLabel, &plateTitleLabel, &focusedControlsLabel, &globalLabel })
         label->setColour (juce::Label::textColourId, t.text);
     applyMetalButton.setColour (juce::TextButton::buttonColourId, t.surface);

@@ -1,6 +1,7 @@
 #include "plate_thumbnail.h"
 
 #include "plate_look.h"
+#include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
 #include <cmath>
@@ -123,7 +124,7 @@ void PlateThumbnail::refreshColours()
     for (auto* b : { &muteButton, &soloButton })
     {
         b->setColour (juce::TextButton::buttonColourId, theme.surface);
-        b->setColour (juce::TextButton::textColourOffId, dimText);
+        b->setColour (juce::TextButton::textColourOffId, readableDimInk (theme, 0xa8));
         b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     }
     muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc0504b));
@@ -345,7 +346,7 @@ void PlateThumbnail::paintTrimRow (juce::Graphics& g, const char* label, float y
     const auto& theme = vexo_ui::themeFor (*this);
     const float rowWidth = static_cast<float> (getWidth() - 116);
     const float labelWidth = std::min (rowWidth, 25.0f);
-    g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xc7)));
+    g.setColour (dimmedInk (theme.textStrong, 0xc7, theme.surface));
     g.setFont (vexo_ui::themeFont (*this, 8.5f, true));
     g.drawText (label, juce::Rectangle<float> (8.0f, y, labelWidth, 9.0f), juce::Justification::centredLeft, false);
 
@@ -382,10 +383,10 @@ void PlateThumbnail::paint (juce::Graphics& g)
             g.drawText ("EDITING", juce::Rectangle<int> (65, 4, 38, 16), juce::Justification::centredLeft, false);
         if (linked)
         {
-            g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xd9)));
+            g.setColour (dimmedInk (theme.textStrong, 0xd9, theme.surface));
             g.drawText ("LINKED", juce::Rectangle<int> (105, 4, 36, 16), juce::Justification::centredLeft, false);
         }
-        g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xb8)));
+        g.setColour (dimmedInk (theme.textStrong, 0xb8, theme.surface, 8.0));
         g.setFont (vexo_ui::themeFont (*this, 9.5f, false));
         g.drawFittedText (range, juce::Rectangle<int> (143, 4, getWidth() - 151, 16), juce::Justification::centredRight, 1, 0.92f);
     }
@@ -400,9 +401,12 @@ void PlateThumbnail::paint (juce::Graphics& g)
     else
     {
         const juce::Rectangle<float> pill (static_cast<float> (getWidth() - 38), 5.0f, 30.0f, 14.0f);
-        g.setColour (theme.outline.brighter (0.12f));
+        const auto pillColour = theme.outline.brighter (0.12f);
+        g.setColour (pillColour);
         g.fillRoundedRectangle (pill, 2.5f);
-        g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (0xc7)));
+        // A light theme's dark text does not read on its dark outline: then the background text or white.
+        g.setColour (vexo_ui::firstReadable ({ dimmedInk (theme.textStrong, 0xc7, pillColour), theme.backgroundText, juce::Colours::white },
+                                             pillColour));
         g.setFont (vexo_ui::themeFont (*this, 8.5f, true));
         g.drawText ("OFF", pill, juce::Justification::centred, false);
     }

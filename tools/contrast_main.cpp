@@ -22,6 +22,41 @@ const char* const usage =
     "  gallery  the UI kit's gallery\n"
     "Exit status: 0 when the audit ran, 2 for a usage error.\n";
 
+// The widgets and the texts painted under `part`, measured on the picture of `root`.
+std::vector<vexo_ui::contrast::Finding> audit (juce::Component& root, juce::Component& part,
+                                               const vexo_ui::contrast::Options& options)
+{
+    auto probes = vexo_ui::contrast::collectWidgetProbes (part, options);
+    const auto painted = vexo_ui::contrast::collectPaintedTextProbes (part, options);
+    probes.insert (probes.end(), painted.begin(), painted.end());
+    return vexo_ui::contrast::measure (root, probes, options);
+}
+
+// Opens the preset list, a menu inside the window with its current entry highlighted, audits it alone
+// and closes it. (The zoom menu is a window of its own, which a display without a window manager
+// cannot hold; its header and items are drawn as this one's.)
+std::vector<std::vector<vexo_ui::contrast::Finding>> auditMenus (quelvane::PlateEditor& editor,
+                                                                 const vexo_ui::contrast::Options& options)
+{
+    std::vector<std::vector<vexo_ui::contrast::Finding>> out;
+    juce::Array<juce::Component*> childrenBefore (editor.getChildren());
+    std::function<void (juce::Component&)> openPresetList = [&openPresetList] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* list = dynamic_cast<juce::ComboBox*> (child); list != nullptr && c.getComponentID() == "presetBar")
+                list->showPopup();
+            else
+                openPresetList (*child);
+        }
+    };
+    openPresetList (editor);
+    for (auto* child : editor.getChildren())
+        if (! childrenBefore.contains (child) && child->isVisible())
+            out.push_back (audit (editor, *child, options));
+    juce::PopupMenu::dismissAllActiveMenus();
+    return out;
+}
+
 int usageError (const juce::String& message)
 {
     std::fprintf (stderr, "quelvane-contrast: %s\n%s", message.toRawUTF8(), usage);
@@ -90,15 +125,15 @@ int main (int argc, char* argv[])
             quelvane::PlateEditor editor (processor);
             editor.setSize (quelvane::layout::width, quelvane::layout::height);
             editor.runTimerOnce();
-            const auto probes = vexo_ui::contrast::collectWidgetProbes (editor, options);
-            findings = vexo_ui::contrast::measure (editor, probes, options);
+            findings = audit (editor, editor, options);
+            for (auto& menuFindings : auditMenus (editor, options))
+                findings.insert (findings.end(), menuFindings.begin(), menuFindings.end());
         }
         else
         {
             quelvane::tools::UiGallery gallery (theme);
             gallery.setSize (quelvane::tools::UiGallery::width, quelvane::tools::UiGallery::height);
-            const auto probes = vexo_ui::contrast::collectWidgetProbes (gallery, options);
-            findings = vexo_ui::contrast::measure (gallery, probes, options);
+            findings = audit (gallery, gallery, options);
         }
         const int failures = vexo_ui::contrast::report (theme.id, findings, onlyFailures);
         summary.add (theme.id + ": " + juce::String (failures) + " of " + juce::String (findings.size()) + " fail");

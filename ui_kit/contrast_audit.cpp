@@ -99,6 +99,159 @@ namespace
         }
     }
 
+    bool isWidget (const juce::Component& c)
+    {
+        return dynamic_cast<const juce::Label*> (&c) != nullptr || dynamic_cast<const juce::Button*> (&c) != nullptr;
+    }
+
+    // A pop-up menu item drawn greyed: the framework keeps its component enabled and only leaves it
+    // out of accessibility (a chooseable item, a sub-menu or a header has a role).
+    bool isInactiveMenuItem (juce::Component& c)
+    {
+        auto* parent = c.getParentComponent();
+        if (parent == nullptr || c.getNumChildComponents() != 0)
+            return false;
+        auto* menu = parent->getAccessibilityHandler();
+        auto* item = c.getAccessibilityHandler();
+        return menu != nullptr && item != nullptr && menu->getRole() == juce::AccessibilityRole::popupMenu
+               && item->getRole() == juce::AccessibilityRole::ignored;
+    }
+
+    // Draws a component's own paint into a scratch image and keeps, instead of pixels, where each run
+    // of glyphs lands in the component's coordinates and which characters they are.
+    class TextRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+    public:
+        struct Run
+        {
+            juce::String text;
+            juce::Rectangle<float> area;
+            float height = 0.0f;
+            bool bold = false;
+            float baseline = 0.0f;
+            float nextX = 0.0f; // where the next glyph would start without a space
+            int drawing = 0; // the drawing call the run follows; any other call ends the run
+        };
+
+        explicit TextRecorder (const juce::Image& scratch) : LowLevelGraphicsSoftwareRenderer (scratch) {}
+
+        std::vector<Run> runs;
+
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override
+        {
+            const auto& font = getFont();
+            auto typeface = font.getTypefacePtr();
+            juce::Path outline;
+            if (typeface == nullptr || ! typeface->getOutlineForGlyph (glyph, outline) || outline.isEmpty())
+                return;
+            const auto toUser = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                                    .followedBy (t)
+                                    .followedBy (stack->transform.getTransform());
+            const auto box = outline.getBoundsTransformed (toUser);
+            const auto origin = juce::Point<float>().transformedBy (t.followedBy (stack->transform.getTransform()));
+            const float height = font.getHeight();
+            const bool bold = font.isBold() || typeface->getStyle().containsIgnoreCase ("bold");
+
+            Run* run = runs.empty() ? nullptr : &runs.back();
+            if (run != nullptr
+                && (run->drawing != drawings || std::abs (run->baseline - origin.y) > 0.5f || run->height != height
+                    || origin.x < run->nextX - 0.5f * height || origin.x - run->nextX > height))
+                run = nullptr;
+            if (run == nullptr)
+            {
+                runs.push_back ({ {}, box, height, bold, origin.y, origin.x, drawings });
+                run = &runs.back();
+            }
+            else if (origin.x - run->nextX > 0.15f * height) // a space draws no glyph
+                run->text << ' ';
+            const auto character = characterOf (*typeface, glyph);
+            run->text << character;
+            run->area = run->area.getUnion (box);
+            const float xScale = stack->transform.getTransform().getScaleFactor();
+            run->nextX = origin.x + xScale * font.getHeight() * font.getHorizontalScale() * typeface->getStringWidth (juce::String::charToString (character));
+        }
+
+        void setFill (const juce::FillType& f) override { ++drawings, LowLevelGraphicsSoftwareRenderer::setFill (f); }
+        void fillRect (const juce::Rectangle<int>& r, bool replace) override { ++drawings, LowLevelGraphicsSoftwareRenderer::fillRect (r, replace); }
+        void fillRect (const juce::Rectangle<float>& r) override { ++drawings, LowLevelGraphicsSoftwareRenderer::fillRect (r); }
+        void fillRectList (const juce::RectangleList<float>& r) override { ++drawings, LowLevelGraphicsSoftwareRenderer::fillRectList (r); }
+        void fillPath (const juce::Path& p, const juce::AffineTransform& t) override { ++drawings, LowLevelGraphicsSoftwareRenderer::fillPath (p, t); }
+        void drawImage (const juce::Image& i, const juce::AffineTransform& t) override { ++drawings, LowLevelGraphicsSoftwareRenderer::drawImage (i, t); }
+        void drawLine (const juce::Line<float>& l) override { ++drawings, LowLevelGraphicsSoftwareRenderer::drawLine (l); }
+        // The framework only draws text whose box meets the clip; the scratch image is no limit here.
+        bool clipRegionIntersects (const juce::Rectangle<int>&) override { return true; }
+
+    private:
+        // The character a glyph stands for, from the printable characters the typeface maps.
+        juce::juce_wchar characterOf (juce::Typeface& typeface, int glyph)
+        {
+            auto& map = characters[&typeface];
+            if (map.empty())
+            {
+                const juce::String extra = juce::CharPointer_UTF8 ("\xe2\x80\xa6\xe2\x80\x93\xc2\xb7\xc3\x97\xc2\xb0\xc2\xb5");
+                for (juce::juce_wchar c = 33; c <= 126; ++c)
+                    addCharacter (typeface, c, map);
+                for (auto c : extra)
+                    addCharacter (typeface, c, map);
+            }
+            const auto found = map.find (glyph);
+            return found != map.end() ? found->second : (juce::juce_wchar) '?';
+        }
+
+        static void addCharacter (juce::Typeface& typeface, juce::juce_wchar c, std::unordered_map<int, juce::juce_wchar>& map)
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+            if (glyphs.size() == 1)
+                map.try_emplace (glyphs.getFirst(), c);
+        }
+
+        // Per recorder, so a typeface freed meanwhile cannot lend its address to another.
+        std::map<juce::Typeface*, std::unordered_map<int, juce::juce_wchar>> characters;
+        int drawings = 0;
+    };
+
+    void recordOwnText (juce::Component& c, const Options& options, std::vector<Probe>& probes)
+    {
+        if (c.getWidth() <= 0 || c.getHeight() <= 0)
+            return;
+        juce::Image scratch (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
+        TextRecorder recorder (scratch);
+        {
+            juce::Graphics g (recorder);
+            c.paint (g);
+        }
+        {
+            juce::Graphics g (recorder);
+            c.paintOverChildren (g);
+        }
+        for (const auto& run : recorder.runs)
+        {
+            // A pixel round the glyphs' box, so the background outnumbers a bold text's ink.
+            const auto area = run.area.getSmallestIntegerContainer().expanded (1).getIntersection (c.getLocalBounds());
+            if (run.text.trim().isEmpty() || area.isEmpty())
+                continue;
+            const bool large = run.height >= 24.0f || (run.height >= 18.66f && run.bold);
+            probes.push_back ({ "text " + quoted (run.text) + suffixFor (c), &c, area, area,
+                                large ? options.largeThreshold : options.normalThreshold });
+        }
+    }
+
+    void collectPainted (juce::Component& component, const Options& options, std::vector<Probe>& probes)
+    {
+        recordOwnText (component, options, probes);
+        for (auto* child : component.getChildren())
+        {
+            if (! child->isVisible() || (options.skip && options.skip (*child)))
+                continue;
+            if (! options.includeDisabled && (! child->isEnabled() || isInactiveMenuItem (*child)))
+                continue;
+            if (! isWidget (*child))
+                collectPainted (*child, options, probes);
+        }
+    }
+
     // The snapshot's pixels, unpremultiplied, so an edge pixel keeps its true hue.
     struct Snapshot
     {
@@ -212,6 +365,13 @@ std::vector<Probe> collectWidgetProbes (juce::Component& root, const Options& op
 {
     std::vector<Probe> probes;
     collect (root, options, probes);
+    return probes;
+}
+
+std::vector<Probe> collectPaintedTextProbes (juce::Component& root, const Options& options)
+{
+    std::vector<Probe> probes;
+    collectPainted (root, options, probes);
     return probes;
 }
 

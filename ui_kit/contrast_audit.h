@@ -44,6 +44,12 @@ struct Finding
 // Every visible widget under the root that shows text, in depth-first order, back to front.
 std::vector<Probe> collectWidgetProbes (juce::Component& root, const Options& options);
 
+// Every text the visible components under the root (the root included) draw themselves rather than
+// through a label or button: captions, lamp and meter texts, pop-up menu items and headers. One probe
+// per run of glyphs, in walk order, named "text '...'" with the component's suffix. Disabled and
+// skipped subtrees are left out as for widgets, and so are pop-up menu items that cannot be chosen.
+std::vector<Probe> collectPaintedTextProbes (juce::Component& root, const Options& options);
+
 // Renders the root once and gives one finding per probe, in the probes' order.
 std::vector<Finding> measure (juce::Component& root, const std::vector<Probe>& probes,
                               const Options& options);

@@ -230,7 +230,9 @@ void VexoLookAndFeel::applyColours()
     setColour (juce::PopupMenu::backgroundColourId, t.surface);
     setColour (juce::PopupMenu::textColourId, t.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, t.accent);
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    setColour (juce::PopupMenu::highlightedTextColourId, inkOnFill (t.accent, t));
+    // Section headers ("Zoom", "Factory") would keep the framework's near-white on a light surface.
+    setColour (juce::PopupMenu::headerTextColourId, t.textStrong);
     setColour (juce::TooltipWindow::backgroundColourId, t.surface);
     setColour (juce::TooltipWindow::textColourId, t.textStrong);
     setColour (juce::TooltipWindow::outlineColourId, t.outline);
@@ -319,6 +321,15 @@ juce::Typeface::Ptr VexoLookAndFeel::getTypefaceForFont (const juce::Font& font)
     return cache[index] != nullptr ? cache[index] : LookAndFeel_V4::getTypefaceForFont (font);
 }
 
+juce::Font VexoLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    // A lone glyph on a small button ("?", "M", "1") at the framework's 0.6 of the height is so thin
+    // that none of its pixels reach the ink colour; bold and a little larger, it reads at every zoom.
+    if (button.getButtonText().trim().length() == 1)
+        return juce::Font (std::min (16.0f, 0.7f * static_cast<float> (buttonHeight)), juce::Font::bold);
+    return LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+}
+
 juce::Component* VexoLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
     if (auto* target = options.getTargetComponent())
@@ -366,6 +377,29 @@ juce::Colour toggleOnFill (juce::Colour accent) noexcept
 juce::Colour comboArrowColour (const ThemeDescriptor& theme) noexcept
 {
     return contrast::ratio (theme.accent, theme.surface) >= 3.0 ? theme.accent : theme.text;
+}
+
+juce::Colour firstReadable (std::initializer_list<juce::Colour> inks, juce::Colour background) noexcept
+{
+    juce::Colour best;
+    double bestRatio = 0.0;
+    for (const auto ink : inks)
+    {
+        const double r = contrast::ratio (ink, background);
+        if (r >= 4.5)
+            return ink;
+        if (r > bestRatio)
+        {
+            best = ink;
+            bestRatio = r;
+        }
+    }
+    return best;
+}
+
+juce::Colour inkOnFill (juce::Colour fill, const ThemeDescriptor& theme) noexcept
+{
+    return firstReadable ({ juce::Colours::white, theme.textStrong, theme.background }, fill);
 }
 
 } // namespace vexo_ui

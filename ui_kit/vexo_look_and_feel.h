@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <initializer_list>
 
 namespace vexo_ui
 {
@@ -30,6 +31,7 @@ public:
                            float startAngle, float endAngle, juce::Slider&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
 
 private:
@@ -53,5 +55,12 @@ juce::Colour toggleOnFill (juce::Colour accent) noexcept;
 
 // The combo box arrow: the accent where it reaches 3:1 on the surface, the text colour otherwise.
 juce::Colour comboArrowColour (const ThemeDescriptor& theme) noexcept;
+
+// The first ink that reads 4.5:1 on the background, else whichever reads best (the earlier on a tie).
+juce::Colour firstReadable (std::initializer_list<juce::Colour> inks, juce::Colour background) noexcept;
+
+// Text on an accent fill (a highlighted menu item, a selected segment): white where it reads, else the
+// theme's strong text or its background, so a light accent such as Nightwire's cyan takes dark text.
+juce::Colour inkOnFill (juce::Colour fill, const ThemeDescriptor& theme) noexcept;
 
 } // namespace vexo_ui
