@@ -15,6 +15,7 @@ packages=(
   jalv jackd2 ardour lilv-utils
   dragonfly-reverb-lv2 # an open-source plate the hosted benchmark compares against
   python3 python3-soundfile # the renderer's tests read its output as other tools do
+  python3-numpy # bench/tail_colour.py measures the rendered tails
   libsndfile1-dev # the renderer's audio files
   help2man dpkg-dev lintian # the Debian package: its manual page, dependencies and check
 )
