@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace vexo_ui
 {
@@ -13,7 +14,15 @@ struct KnobGeometry
     float size = 0.0f; // side of the square the knob is centred in
     float radius = 0.0f; // R: the knob face, inside a ring of 0.14 * size
     float angle = 0.0f; // of the value
+    float origin = 0.0f; // where the value arc starts: the start angle, or the centre of a bipolar range
 };
+
+// A range symmetric around 0 (tilt, -1 to 1) is bipolar: its arc grows from the centre, so a flat
+// setting shows no arc rather than half of one.
+inline bool isBipolar (double minimum, double maximum) noexcept
+{
+    return minimum < 0.0 && maximum > 0.0 && std::abs (minimum + maximum) <= 1e-6 * (maximum - minimum);
+}
 
 inline KnobGeometry knobGeometry (int x, int y, int width, int height, float sliderPos, float startAngle,
                                   float endAngle) noexcept
@@ -27,6 +36,7 @@ inline KnobGeometry knobGeometry (int x, int y, int width, int height, float sli
     const float ring = 0.14f * g.size;
     g.radius = std::max (g.size - 2.0f * ring, 0.0f) * 0.5f;
     g.angle = startAngle + sliderPos * (endAngle - startAngle);
+    g.origin = startAngle;
     return g;
 }
 
@@ -38,6 +48,16 @@ inline bool segmentLit (int segment, float angle, float startAngle, float endAng
 {
     const float width = (endAngle - startAngle) / static_cast<float> (knobSegments);
     return angle >= startAngle + (static_cast<float> (segment) - 0.5f) * width;
+}
+
+// From a bipolar knob's centre: lit when its middle lies between the origin and the value.
+inline bool segmentLit (int segment, float angle, float startAngle, float endAngle, float origin) noexcept
+{
+    if (origin == startAngle)
+        return segmentLit (segment, angle, startAngle, endAngle);
+    const float width = (endAngle - startAngle) / static_cast<float> (knobSegments);
+    const float middle = startAngle + (static_cast<float> (segment) - 0.5f) * width;
+    return std::min (origin, angle) <= middle && middle <= std::max (origin, angle);
 }
 
 // The brass style's scale: nine ticks, lit once the value reaches them (with a little slack, so the
@@ -52,6 +72,15 @@ inline float brassTickAngle (int tick, float startAngle, float endAngle) noexcep
 inline bool brassTickLit (int tick, float angle, float startAngle, float endAngle) noexcept
 {
     return angle + 0.001f >= brassTickAngle (tick, startAngle, endAngle);
+}
+
+// From a bipolar knob's centre: the centre tick and those between it and the value.
+inline bool brassTickLit (int tick, float angle, float startAngle, float endAngle, float origin) noexcept
+{
+    if (origin == startAngle)
+        return brassTickLit (tick, angle, startAngle, endAngle);
+    const float at = brassTickAngle (tick, startAngle, endAngle);
+    return std::min (origin, angle) - 0.001f <= at && at <= std::max (origin, angle) + 0.001f;
 }
 
 } // namespace vexo_ui

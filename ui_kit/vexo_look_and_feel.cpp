@@ -74,7 +74,7 @@ namespace
         g.setColour (t.knobTrack);
         strokeArc (g, k.cx, k.cy, 0.95f * R, start, end, stroke);
         g.setColour (t.accent);
-        strokeArc (g, k.cx, k.cy, 0.95f * R, start, k.angle, stroke);
+        strokeArc (g, k.cx, k.cy, 0.95f * R, k.origin, k.angle, stroke);
 
         const float body = 0.68f * R;
         const auto box = circleBox (k.cx, k.cy, body);
@@ -113,7 +113,7 @@ namespace
         g.setColour (t.knobTrack.withAlpha (0.9f));
         g.drawEllipse (box, 1.0f);
         g.setColour (t.accent);
-        strokeArc (g, k.cx, k.cy, R + 3.0f, start, k.angle, roundedStroke (2.2f));
+        strokeArc (g, k.cx, k.cy, R + 3.0f, k.origin, k.angle, roundedStroke (2.2f));
         g.setColour (t.knobPointer);
         pointer (g, k.cx, k.cy, 0.3f * R, 0.86f * R, k.angle, 2.6f);
     }
@@ -129,7 +129,7 @@ namespace
         {
             const float from = start + static_cast<float> (i - 1) * s + 0.07f * s;
             const float to = start + static_cast<float> (i) * s - 0.07f * s;
-            if (segmentLit (i, k.angle, start, end))
+            if (segmentLit (i, k.angle, start, end, k.origin))
             {
                 g.setColour (t.accent.withAlpha (0.28f));
                 strokeArc (g, k.cx, k.cy, R + 2.0f, from, to, glow);
@@ -159,12 +159,12 @@ namespace
         {
             const float angle = brassTickAngle (tick, start, end);
             const float length = tick % 4 == 0 ? 5.0f : 3.0f;
-            const bool lit = brassTickLit (tick, k.angle, start, end);
+            const bool lit = brassTickLit (tick, k.angle, start, end, k.origin);
             g.setColour (lit ? juce::Colour (0xffd7b963u).withAlpha (0.75f) : juce::Colours::black.withAlpha (0.5f));
             pointer (g, k.cx, k.cy, 1.11f * R, 1.11f * R + length, angle, lit ? 1.4f : 1.0f);
         }
         g.setColour (t.accent.brighter (0.4f).withAlpha (0.8f));
-        strokeArc (g, k.cx, k.cy, 1.09f * R, start, k.angle, roundedStroke (1.6f));
+        strokeArc (g, k.cx, k.cy, 1.09f * R, k.origin, k.angle, roundedStroke (1.6f));
 
         g.setColour (juce::Colours::black.withAlpha (0.4f));
         g.fillEllipse (k.cx - R - 0.05f * R + 1.2f, k.cy - R - 0.05f * R + 1.6f, 2.1f * R, 2.1f * R);
@@ -247,9 +247,11 @@ juce::Font VexoLookAndFeel::themeFont (float height, bool bold)
 }
 
 void VexoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                        float startAngle, float endAngle, juce::Slider&)
+                                        float startAngle, float endAngle, juce::Slider& slider)
 {
-    const KnobGeometry k = knobGeometry (x, y, width, height, sliderPos, startAngle, endAngle);
+    KnobGeometry k = knobGeometry (x, y, width, height, sliderPos, startAngle, endAngle);
+    if (isBipolar (slider.getMinimum(), slider.getMaximum()))
+        k.origin = startAngle + static_cast<float> (slider.valueToProportionOfLength (0.0)) * (endAngle - startAngle);
     switch (current.knobStyle)
     {
         case ThemeDescriptor::arc:

@@ -154,3 +154,53 @@ TEST (KnobDrawing, GoldenImagePerStyle)
     for (int style = 0; style < 4; ++style)
         EXPECT_TRUE (quelvane::testing::matchesGolden (renderKnob (defaultTheme(), style, 0.65, 72, 72), names[style]));
 }
+
+// A range symmetric around 0 draws its value from the centre in every style: at 0 nothing is lit, at
+// either end the half on that side only. A range from 0 keeps its arc from the start.
+TEST (KnobDrawing, BipolarRangeGrowsFromTheCentre)
+{
+    const auto theme = themeById ("nightwire");
+    const auto render = [&theme] (int style, double minimum, double value) {
+        auto t = theme;
+        t.knobStyle = style;
+        VexoLookAndFeel look (t);
+        juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        knob.setLookAndFeel (&look);
+        knob.setRange (minimum, 1.0);
+        knob.setValue (value, juce::dontSendNotification);
+        knob.setSize (96, 96);
+        auto image = quelvane::testing::renderComponent (knob, t.background);
+        knob.setLookAndFeel (nullptr);
+        return image;
+    };
+    // Where each style draws its value: the arc's radius as a share of R plus pixels.
+    const std::pair<int, std::pair<float, float>> styles[] { { ThemeDescriptor::arc, { 0.95f, 0.0f } },
+                                                             { ThemeDescriptor::cream, { 1.0f, 3.0f } },
+                                                             { ThemeDescriptor::segmented, { 1.0f, 2.0f } } };
+    const float quarterIn = start + 0.25f * (end - start), quarterFromEnd = start + 0.75f * (end - start);
+    for (const auto& [style, place] : styles)
+    {
+        const auto radiusOf = [place = place] (const KnobGeometry& k) { return place.first * k.radius + place.second; };
+        const auto flat = render (style, -1.0, 0.0);
+        const auto k = geometryOf (96, 0.5f);
+        EXPECT_GT (distanceNear (flat, k, radiusOf (k), quarterIn, theme.accent), 60) << "style " << style << ": flat lights the left";
+        EXPECT_GT (distanceNear (flat, k, radiusOf (k), quarterFromEnd, theme.accent), 60) << "style " << style;
+
+        const auto up = render (style, -1.0, 1.0);
+        EXPECT_GT (distanceNear (up, k, radiusOf (k), quarterIn, theme.accent), 60) << "style " << style << ": +1 lights the left";
+        EXPECT_LE (distanceNear (up, k, radiusOf (k), quarterFromEnd, theme.accent), 12) << "style " << style;
+
+        const auto down = render (style, -1.0, -1.0);
+        EXPECT_LE (distanceNear (down, k, radiusOf (k), quarterIn, theme.accent), 12) << "style " << style;
+        EXPECT_GT (distanceNear (down, k, radiusOf (k), quarterFromEnd, theme.accent), 60) << "style " << style;
+
+        const auto unipolar = render (style, 0.0, 0.5);
+        EXPECT_LE (distanceNear (unipolar, k, radiusOf (k), quarterIn, theme.accent), 12) << "style " << style;
+    }
+    EXPECT_TRUE (isBipolar (-1.0, 1.0));
+    EXPECT_FALSE (isBipolar (0.0, 1.0));
+    EXPECT_FALSE (isBipolar (-1.0, 2.0));
+    // Brass: of its nine ticks, a flat bipolar knob lights the centre one only.
+    for (int tick = 0; tick < brassTicks; ++tick)
+        EXPECT_EQ (brassTickLit (tick, 0.5f * (start + end), start, end, 0.5f * (start + end)), tick == 4) << tick;
+}
