@@ -693,4 +693,43 @@ TEST (ContrastAuditMeasure, WindowAuditFlagsOnlyTheFaintLabel)
     EXPECT_NE (out.find ("bg #202020 ink #383838"), std::string::npos) << out;
 }
 
+// Texts a component paints itself are probed where their glyphs land, each drawing call its own
+// probe; a disabled component's are exempt like a disabled widget's.
+TEST (ContrastAuditPaintedText, FindsEachDrawnTextWhereItLands)
+{
+    Painted root (fill (0xff202020));
+    root.setBounds (0, 0, 200, 80);
+    Painted lamp ([] (juce::Graphics& g) {
+        g.setFont (juce::Font (12.0f));
+        g.setColour (juce::Colour (0xff383838));
+        g.drawText ("LIMIT", 20, 0, 60, 20, juce::Justification::centredLeft, false);
+        g.setColour (juce::Colours::white);
+        g.drawText ("ON AIR", 100, 0, 60, 20, juce::Justification::centredLeft, false);
+    });
+    lamp.setComponentID ("lamp");
+    lamp.setBounds (10, 10, 180, 20);
+    Painted off ([] (juce::Graphics& g) { g.setColour (juce::Colour (0xff303030)), g.drawText ("OFF", 0, 0, 60, 20, juce::Justification::centred, false); });
+    off.setBounds (10, 40, 60, 20);
+    off.setEnabled (false);
+    root.addAndMakeVisible (lamp);
+    root.addAndMakeVisible (off);
+
+    const auto options = auditOptions();
+    const auto probes = vexo_ui::contrast::collectPaintedTextProbes (root, options);
+    ASSERT_EQ (descriptionsOf (probes), (std::vector<std::string> { "text 'LIMIT' (lamp)", "text 'ON AIR' (lamp)" }));
+    EXPECT_EQ (probes[0].component, &lamp);
+    EXPECT_TRUE (juce::Rectangle<int> (18, 0, 50, 20).contains (probes[0].textArea)) << probes[0].textArea.toString();
+    EXPECT_GT (probes[1].textArea.getX(), 95);
+
+    const auto findings = vexo_ui::contrast::measure (root, probes, options);
+    int failures = -1;
+    const auto out = reportOf (findings, true, failures);
+    EXPECT_EQ (failures, 1);
+    EXPECT_NE (out.find ("text 'LIMIT' (lamp)"), std::string::npos) << out;
+
+    auto withDisabled = options;
+    withDisabled.includeDisabled = true;
+    EXPECT_EQ (vexo_ui::contrast::collectPaintedTextProbes (root, withDisabled).size(), 3u);
+}
+
 } // namespace

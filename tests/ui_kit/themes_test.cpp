@@ -92,7 +92,8 @@ TEST (LookAndFeel, ColourIdsFollowTheTheme)
         { juce::PopupMenu::backgroundColourId, t.surface },
         { juce::PopupMenu::textColourId, t.text },
         { juce::PopupMenu::highlightedBackgroundColourId, t.accent },
-        { juce::PopupMenu::highlightedTextColourId, juce::Colours::white },
+        { juce::PopupMenu::highlightedTextColourId, t.textStrong }, // white reads 3.6:1 on its orange
+        { juce::PopupMenu::headerTextColourId, t.textStrong },
         { juce::TooltipWindow::backgroundColourId, t.surface },
         { juce::TooltipWindow::textColourId, t.textStrong },
         { juce::TooltipWindow::outlineColourId, t.outline },
@@ -190,4 +191,20 @@ TEST (LookAndFeel, MenuParentRules)
                nullptr);
     target.getProperties().set ("vexoUiDesktopMenu", false);
     EXPECT_EQ (look.getParentComponentForMenuOptions (juce::PopupMenu::Options().withTargetComponent (&target)), &top);
+}
+
+// White on an accent fill where it reads 4.5:1; dark text on the light accents, which white fails.
+TEST (LookAndFeel, InkOnAnAccentFillReads)
+{
+    const std::pair<const char*, bool> themes[] { { "vexoModern", false }, { "spaceAge66", false }, { "neonGrid86", false }, { "driftwood77", false }, { "nightwire", false }, { "brasswork", true }, { "vexoSteel", true }, { "vexoBronze", true } };
+    for (const auto& [id, white] : themes)
+    {
+        const auto& t = themeById (id);
+        const auto ink = inkOnFill (t.accent, t);
+        EXPECT_EQ (ink == juce::Colours::white, white) << id;
+        EXPECT_GE (contrast::ratio (ink, t.accent), 4.5) << id;
+        VexoLookAndFeel look (t);
+        EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedTextColourId), ink) << id;
+        EXPECT_GE (contrast::ratio (look.findColour (juce::PopupMenu::headerTextColourId), t.surface), 4.5) << id;
+    }
 }

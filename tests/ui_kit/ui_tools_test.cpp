@@ -107,3 +107,18 @@ TEST (SnapshotTool, EverySkinDrawnAfterTheOthersIsTheSkinDrawnAlone)
         EXPECT_EQ (differing, 0) << id << ": pictures kept in " << kept.getFullPathName();
     }
 }
+
+// The tool audits what the window paints itself and its open preset list, and every text of the
+// lamp, the thumbnails' buttons, the plate count and the menu reads in every skin.
+TEST (ContrastTool, AuditsPaintedTextsAndMenusAndOursPass)
+{
+    const auto run = runTool (QUELVANE_CONTRAST_TOOL, {});
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    for (const char* text : { "text 'LIMIT'", "text 'PLATES'", "text 'Factory' (Factory)", "text 'Default Plate'", "button 'M' (M)" })
+        EXPECT_EQ (run.output.indexOf (text) >= 0, true) << text;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        for (const char* ours : { "'LIMIT'", "'PLATES'", "(M)", "(S)", "button '1'", "button '2'", "button '3'", "button '4'",
+                                  "(helpButton)", "'drag driver", "'Factory'", "'Default Plate'", "Hz-", "'DEC'", "'LVL'" })
+            if (line.contains (ours))
+                EXPECT_TRUE (line.contains ("PASS")) << line;
+}
