@@ -13,19 +13,13 @@ namespace
 } // namespace
 
 // A pop-up menu as the look-and-feel draws one, laid flat on the page: a real menu is a window of
-// its own and cannot be drawn into an image.
+// its own and cannot be drawn into an image. One child per item, a greyed item disabled, so the
+// contrast audit exempts it as it does a real menu's.
 class UiGallery::MenuPreview : public juce::Component
 {
 public:
-    void paint (juce::Graphics& g) override
+    MenuPreview()
     {
-        auto& lf = getLookAndFeel();
-        lf.drawPopupMenuBackground (g, getWidth(), getHeight());
-        struct Item
-        {
-            const char* text;
-            bool separator, active, highlighted, ticked, subMenu;
-        };
         const Item items[] {
             { "Save", false, true, false, false, false },
             { "Save As...", false, true, true, false, false },
@@ -34,15 +28,48 @@ public:
             { "Skin", false, true, false, false, true },
             { "100%", false, true, false, true, false },
         };
-        int y = 4;
         for (const auto& item : items)
         {
-            const int h = item.separator ? 8 : 24;
-            lf.drawPopupMenuItem (g, { 0, y, getWidth(), h }, item.separator, item.active, item.highlighted,
-                                  item.ticked, item.subMenu, item.text, {}, nullptr, nullptr);
+            auto& row = rows.emplace_back (std::make_unique<Row> (item));
+            row->setEnabled (item.active);
+            addAndMakeVisible (*row);
+        }
+    }
+
+    void paint (juce::Graphics& g) override { getLookAndFeel().drawPopupMenuBackground (g, getWidth(), getHeight()); }
+
+    void resized() override
+    {
+        int y = 4;
+        for (auto& row : rows)
+        {
+            const int h = row->item.separator ? 8 : 24;
+            row->setBounds (0, y, getWidth(), h);
             y += h;
         }
     }
+
+private:
+    struct Item
+    {
+        const char* text;
+        bool separator, active, highlighted, ticked, subMenu;
+    };
+
+    struct Row : juce::Component
+    {
+        explicit Row (const Item& i) : item (i) {}
+
+        void paint (juce::Graphics& g) override
+        {
+            getLookAndFeel().drawPopupMenuItem (g, getLocalBounds(), item.separator, item.active, item.highlighted,
+                                                item.ticked, item.subMenu, item.text, {}, nullptr, nullptr);
+        }
+
+        const Item item;
+    };
+
+    std::vector<std::unique_ptr<Row>> rows;
 };
 
 UiGallery::TemporaryFolder::TemporaryFolder()
