@@ -17,36 +17,127 @@ namespace
 
     juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
-    // A question with a text field. The window deletes itself when dismissed; the callback gets the
-    // field's text, or nothing when cancelled.
+    // Dialogs live inside the plug-in's window rather than on the desktop: centred on it, in its
+    // skin, and where hosts that keep plug-in windows apart still show them.
+    juce::Component& dialogHost (juce::Component& owner)
+    {
+        if (auto* editor = owner.findParentComponentOfClass<juce::AudioProcessorEditor>())
+            return *editor;
+        return *owner.getTopLevelComponent();
+    }
+
+    // The theme's look, with the theme's font on the buttons too (the window's own look keeps the
+    // framework's button font for its other buttons).
+    class DialogLook : public VexoLookAndFeel
+    {
+    public:
+        using VexoLookAndFeel::VexoLookAndFeel;
+        juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
+        {
+            return themeFont (juce::jmin (16.0f, 0.6f * static_cast<float> (buttonHeight)));
+        }
+    };
+
+    class Dialog : public juce::AlertWindow
+    {
+    public:
+        Dialog (juce::Component& host, const ThemeDescriptor& theme, const juce::String& title, const juce::String& message,
+                juce::MessageBoxIconType icon)
+            : juce::AlertWindow (title, message, icon, &host),
+              look (theme)
+        {
+            setLookAndFeel (&look);
+            setColour (backgroundColourId, theme.surface);
+            setColour (textColourId, theme.text);
+            setColour (outlineColourId, theme.outline);
+            host.addChildComponent (this); // off the desktop, where the constructor put it
+        }
+
+        ~Dialog() override { setLookAndFeel (nullptr); }
+
+        void addNameField (const juce::String& initialName)
+        {
+            addTextEditor ("name", initialName);
+            auto* field = getTextEditor ("name");
+            const auto& t = look.theme();
+            field->setColour (juce::TextEditor::backgroundColourId, t.background);
+            field->setColour (juce::TextEditor::textColourId, t.backgroundText);
+            field->setColour (juce::TextEditor::outlineColourId, t.outline);
+            field->setColour (juce::TextEditor::focusedOutlineColourId, t.accent);
+            field->setColour (juce::TextEditor::highlightColourId, t.accent.withAlpha (0.4f));
+            field->setColour (juce::TextEditor::highlightedTextColourId, t.backgroundText);
+            field->setColour (juce::CaretComponent::caretColourId, t.backgroundText);
+            field->applyColourToAllText (t.backgroundText);
+            // Whoever focuses the dialog focuses its first child, and the framework puts the buttons
+            // first. Asking the field for focus once on opening was not enough: focus goes only to a
+            // window that has it, and a dialog window just shown often got it a moment later - to
+            // "Save", so the typed name went nowhere and Return saved an empty one. First in the
+            // order (and above the buttons), the field is what the dialog gives focus to.
+            field->setExplicitFocusOrder (1);
+        }
+
+        void addThemedButton (const juce::String& text, int result, const juce::KeyPress& key1, const juce::KeyPress& key2 = {})
+        {
+            addButton (text, result, key1, key2);
+            const auto& t = look.theme();
+            for (auto* child : getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                {
+                    button->setColour (juce::TextButton::buttonColourId, t.background);
+                    button->setColour (juce::TextButton::buttonOnColourId, t.accent);
+                    button->setColour (juce::TextButton::textColourOffId, t.backgroundText);
+                    button->setColour (juce::TextButton::textColourOnId, t.backgroundText);
+                    button->setColour (juce::ComboBox::outlineColourId, t.outline);
+                }
+        }
+
+        void open (std::function<void (int, const juce::String&)> answered)
+        {
+            // Read while the dialog is still there: the callback runs before the framework deletes it.
+            auto callback = [safeThis = SafePointer<Dialog> (this), answered = std::move (answered)] (int result) {
+                const auto text = safeThis != nullptr ? safeThis->getTextEditorContents ("name") : juce::String();
+                answered (result, text);
+            };
+            sendLookAndFeelChange(); // lays out and centres on the host, now its parent
+            enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), true);
+        }
+
+    private:
+        DialogLook look;
+    };
+
+    // A question with a text field; the callback gets the field's text, or nothing when cancelled.
     void askForName (juce::Component& owner, const juce::String& title, const juce::String& message,
                      const juce::String& initialName, const juce::String& confirmText,
                      std::function<void (const juce::String&)> onConfirm)
     {
-        auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
-        window->addTextEditor ("name", initialName);
-        window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-        const auto answered = [safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window), onConfirm] (int result) {
-            if (result == 1 && safeWindow != nullptr)
-                onConfirm (safeWindow->getTextEditorContents ("name"));
-        };
-        window->enterModalState (true, juce::ModalCallbackFunction::create (answered), true);
-        // The buttons come first in the focus order; the user means to type.
-        if (auto* field = window->getTextEditor ("name"))
-            field->grabKeyboardFocus();
+        auto* dialog = new Dialog (dialogHost (owner), themeFor (owner), title, message, juce::MessageBoxIconType::NoIcon);
+        dialog->addNameField (initialName);
+        dialog->addThemedButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        dialog->addThemedButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        dialog->open ([onConfirm] (int result, const juce::String& text) {
+            if (result == 1)
+                onConfirm (text);
+        });
     }
 
     void askOkCancel (juce::Component& owner, const juce::String& title, const juce::String& message,
                       const juce::String& confirmText, std::function<void()> onConfirm)
     {
-        const auto answered = [onConfirm] (int result) {
+        auto* dialog = new Dialog (dialogHost (owner), themeFor (owner), title, message, juce::MessageBoxIconType::QuestionIcon);
+        dialog->addThemedButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        dialog->addThemedButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        dialog->open ([onConfirm] (int result, const juce::String&) {
             if (result == 1)
                 onConfirm();
-        };
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, confirmText, "Cancel",
-                                            &owner, juce::ModalCallbackFunction::create (answered));
+        });
+    }
+
+    void showWarning (juce::Component& owner, const juce::String& title, const juce::String& message)
+    {
+        auto* dialog = new Dialog (dialogHost (owner), themeFor (owner), title, message, juce::MessageBoxIconType::WarningIcon);
+        dialog->addThemedButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        dialog->open ([] (int, const juce::String&) {});
     }
 } // namespace
 
@@ -355,7 +446,7 @@ void PresetBar::notifyError (const juce::String& message)
     if (config.onError)
         config.onError (message);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message, {}, this);
+        showWarning (*this, "Presets", message);
 }
 
 void PresetBar::resized()

@@ -346,6 +346,61 @@ juce::Component* VexoLookAndFeel::getParentComponentForMenuOptions (const juce::
     return nullptr;
 }
 
+void VexoLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                    juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds().toFloat();
+    constexpr float cornerSize = 5.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+    // The framework reserves 80 pixels left of the text for an icon; the icon sits in them, whole
+    // (its own hangs over the corner and is cut by the box's edge).
+    const auto type = alert.getAlertType();
+    int iconSpace = 0;
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const bool warning = type == juce::MessageBoxIconType::WarningIcon;
+        const juce::Rectangle<float> box (20.0f, 24.0f, 44.0f, 44.0f);
+        const auto fill = warning ? current.alert : current.accent;
+        juce::Path icon;
+        if (warning)
+            icon.addTriangle (box.getCentreX(), box.getY(), box.getRight(), box.getBottom(), box.getX(), box.getBottom());
+        else
+            icon.addEllipse (box);
+        g.setColour (fill);
+        g.fillPath (warning ? icon.createPathWithRoundedCorners (4.0f) : icon);
+        const auto white = contrast::ratio (juce::Colours::white, fill);
+        const auto dark = contrast::ratio (current.background, fill);
+        g.setColour (white >= dark ? juce::Colours::white : current.background);
+        g.setFont (themeFont (26.0f, true));
+        g.drawText (type == juce::MessageBoxIconType::InfoIcon ? "i" : warning ? "!"
+                                                                               : "?",
+                    box.withTrimmedTop (warning ? 10.0f : 0.0f), juce::Justification::centred, false);
+        iconSpace = 80;
+    }
+
+    textLayout.draw (g, juce::Rectangle<float> (bounds.getX() + static_cast<float> (iconSpace), 30.0f, bounds.getWidth(),
+                                                bounds.getHeight() - static_cast<float> (getAlertWindowButtonHeight()) - 20.0f));
+}
+
+juce::Font VexoLookAndFeel::getAlertWindowTitleFont()
+{
+    return themeFont (18.0f, true);
+}
+
+juce::Font VexoLookAndFeel::getAlertWindowMessageFont()
+{
+    return themeFont (16.0f);
+}
+
+juce::Font VexoLookAndFeel::getAlertWindowFont()
+{
+    return themeFont (14.0f);
+}
+
 const ThemeDescriptor& themeFor (const juce::Component& component)
 {
     if (auto* vexo = dynamic_cast<VexoLookAndFeel*> (&component.getLookAndFeel()))

@@ -34,6 +34,12 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
 
+    // Dialogs: the theme's font, and an icon that stays inside the box.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
 private:
     ThemeDescriptor current;
     std::array<juce::Typeface::Ptr, 6> typefaces;

@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "message_loop.h"
 #include "preset_bar.h"
 #include "quelvane_processor.h"
@@ -70,13 +71,17 @@ bool pick (juce::Component& menu, const juce::String& text)
     return false;
 }
 
+// Dialogs open inside the window that holds the bar; any on the desktop count too.
 std::vector<juce::AlertWindow*> openAlerts()
 {
     std::vector<juce::AlertWindow*> alerts;
+    const auto check = [&alerts] (juce::Component& c) {
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (&c); alert != nullptr && alert->isVisible())
+            alerts.push_back (alert);
+    };
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isVisible())
-            alerts.push_back (alert);
+        visit (*desktop.getComponent (i), check);
     return alerts;
 }
 
@@ -269,6 +274,7 @@ using PresetBarErrors = PresetBarFixture;
 using PresetBarLifetime = PresetBarFixture;
 using PresetBarLayout = PresetBarFixture;
 using PresetBarFollow = PresetBarFixture;
+using PresetBarDialogs = PresetBarFixture;
 } // namespace
 
 TEST_F (PresetBarList, SectionsFollowWhatExists)
@@ -756,6 +762,92 @@ TEST_F (PresetBarLifetime, AnswersArrivingAfterTheBarIsGoneDoNothing)
     EXPECT_EQ (presetFiles(), juce::StringArray ("Lead.vexopreset"));
     EXPECT_EQ (store.fileFor ("Lead").loadFileAsString(), before);
     EXPECT_TRUE (errors.isEmpty());
+}
+
+// Dialogs open inside the window that holds the bar, centred on it, in its skin: the panel, a field
+// that stands out with text and caret that read on it, and a whole icon. Pictures are kept.
+TEST_F (PresetBarDialogs, CentredOnTheWindowInItsSkin)
+{
+    const auto kept = juce::File (QUELVANE_TEST_OUTPUT_DIR).getChildFile ("preset-dialogs");
+    kept.createDirectory();
+    host.setSize (700, 547); // the plug-in's smallest window
+    savePreset ("Lead", 0.2f);
+    for (const auto& theme : vexo_ui::builtInThemes())
+    {
+        SCOPED_TRACE (theme.id);
+        look.setTheme (theme);
+        makeBar();
+
+        chooseFromBarMenu ("Save As...");
+        auto& dialog = onlyAlert();
+        EXPECT_EQ (dialog.getParentComponent(), &host);
+        EXPECT_FALSE (dialog.isOnDesktop());
+        EXPECT_LE (std::abs (dialog.getBounds().getCentreX() - host.getWidth() / 2), 1);
+        EXPECT_LE (std::abs (dialog.getBounds().getCentreY() - host.getHeight() / 2), 1);
+        auto& field = *dialog.getTextEditor ("name");
+        type (field, "Wide Hall");
+        EXPECT_GE (vexo_ui::contrast::ratio (field.findColour (juce::CaretComponent::caretColourId), field.findColour (juce::TextEditor::backgroundColourId)), 4.5);
+
+        const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
+        juce::PNGImageFormat png;
+        const auto file = kept.getChildFile ("save-as-" + theme.id + ".png");
+        file.deleteFile();
+        if (juce::FileOutputStream out (file); out.openedOk())
+            png.writeImageToStream (image, out);
+
+        const auto at = [&] (juce::Point<int> p) { return image.getPixelAt (p.x, p.y); };
+        EXPECT_LE (quelvane::testing::channelDistance (at ({ 6, dialog.getHeight() / 2 }), theme.surface), 2);
+        const auto fieldArea = dialog.getLocalArea (&field, field.getLocalBounds());
+        EXPECT_LE (quelvane::testing::channelDistance (at (fieldArea.getBottomRight() - juce::Point<int> (4, 4)), theme.background), 2);
+        int inked = 0; // the typed name's pixels
+        for (int y = fieldArea.getY() + 2; y < fieldArea.getBottom() - 2; ++y)
+            for (int x = fieldArea.getX() + 2; x < fieldArea.getX() + 80; ++x)
+                inked += quelvane::testing::channelDistance (image.getPixelAt (x, y), theme.backgroundText) <= 24 ? 1 : 0;
+        EXPECT_GT (inked, 20);
+        press (dialog, "Cancel");
+
+        chooseFromBarMenu ("Save As...");
+        type (*onlyAlert().getTextEditor ("name"), "Lead");
+        press (onlyAlert(), "Return");
+        auto& question = onlyAlert();
+        const auto asked = question.createComponentSnapshot (question.getLocalBounds());
+        const auto questionFile = kept.getChildFile ("overwrite-" + theme.id + ".png");
+        questionFile.deleteFile();
+        if (juce::FileOutputStream out (questionFile); out.openedOk())
+            png.writeImageToStream (asked, out);
+        // The icon whole inside the box: its top, left and centre in the accent.
+        for (const auto p : { juce::Point<int> (42, 26), juce::Point<int> (22, 46), juce::Point<int> (30, 40) })
+            EXPECT_LE (quelvane::testing::channelDistance (asked.getPixelAt (p.x, p.y), theme.accent), 24) << p.toString();
+        press (question, "Cancel");
+    }
+}
+
+// The typed name reaches the field however focus arrives: when the window gives it to the dialog
+// itself a moment after opening (as a window manager does), the field still takes the keys, and
+// Return saves what was typed.
+TEST_F (PresetBarDialogs, TheFieldKeepsTheKeys)
+{
+    host.toFront (true); // keys reach only a window that has the focus
+    settle();
+    ASSERT_TRUE (host.getPeer() != nullptr && host.getPeer()->isFocused());
+    makeBar();
+    chooseFromBarMenu ("Save As...");
+    auto& dialog = onlyAlert();
+    auto& field = *dialog.getTextEditor ("name");
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    host.grabKeyboardFocus(); // elsewhere, then back to the dialog as a whole
+    dialog.grabKeyboardFocus();
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (const auto c : juce::String ("Room"))
+        peer->handleKeyPress (juce::KeyPress (static_cast<int> (c), {}, c));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (" / ");
+    EXPECT_EQ (presetFiles(), juce::StringArray ("Room.vexopreset"));
+    EXPECT_EQ (bar->getCurrentUserPreset(), "Room");
 }
 
 TEST_F (PresetBarLayout, MenuButtonOnTheRightComboTakesTheRest)
