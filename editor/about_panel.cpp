@@ -20,6 +20,10 @@ const char* const AboutPanel::description =
 
 namespace
 {
+    constexpr int margin = 14, left = 20;
+    constexpr int nameHeight = 32, versionHeight = 22, gapAfterVersion = 10, gapAfterText = 6;
+    constexpr int supportHeight = 24, webHeight = 20;
+
     const char* const supportAddress = "support@vexoaudio.com";
     const char* const webAddress = "https://vexoaudio.com/quelvane";
 } // namespace
@@ -49,8 +53,22 @@ AboutPanel::AboutPanel()
         link->setFont (juce::Font (13.5f, juce::Font::bold), false, juce::Justification::centredLeft);
         addAndMakeVisible (*link);
     }
-    setSize (width, height);
     refreshColours();
+    fitToText();
+}
+
+void AboutPanel::fitToText()
+{
+    juce::GlyphArrangement text;
+    text.addJustifiedText (descriptionText.getFont(), description, 0.0f, 0.0f, static_cast<float> (width - 2 * left),
+                           juce::Justification::left);
+    // The label lays lines out a font height apart; one line more keeps its last one from being cut.
+    const auto lines = juce::StringArray::fromLines (description).size();
+    const float lineHeight = descriptionText.getFont().getHeight();
+    const int textHeight = static_cast<int> (std::ceil (std::max (text.getBoundingBox (0, -1, true).getHeight(),
+                                                                  static_cast<float> (lines) * lineHeight)));
+    setSize (width, margin + nameHeight + versionHeight + gapAfterVersion + textHeight + gapAfterText + supportHeight
+                        + webHeight + margin);
 }
 
 void AboutPanel::refreshColours()
@@ -66,10 +84,14 @@ void AboutPanel::refreshColours()
 void AboutPanel::lookAndFeelChanged()
 {
     refreshColours();
+    fitToText(); // another skin, another font
 }
 
 void AboutPanel::paint (juce::Graphics& g)
 {
+    // Inside a call-out the bubble is the surface and its outline; alone, the panel draws its own.
+    if (dynamic_cast<juce::CallOutBox*> (getParentComponent()) != nullptr)
+        return;
     const auto& theme = vexo_ui::themeFor (*this);
     g.fillAll (theme.surface);
     g.setColour (theme.outline);
@@ -78,20 +100,20 @@ void AboutPanel::paint (juce::Graphics& g)
 
 void AboutPanel::resized()
 {
-    const int x = 20, w = getWidth() - 40;
-    int y = 14;
+    const int x = left, w = getWidth() - 2 * left;
+    int y = margin;
     const auto place = [&] (juce::Component& c, int h) {
         const int fitted = std::max (0, std::min (h, getHeight() - y));
         c.setBounds (x, y, w, fitted);
         y += fitted;
     };
-    place (productName, 32);
-    place (versionLine, 22);
-    y += 10;
-    place (descriptionText, 202);
-    y += 6;
-    place (supportLink, 24);
-    place (webLink, 20);
+    place (productName, nameHeight);
+    place (versionLine, versionHeight);
+    y += gapAfterVersion;
+    place (descriptionText, getHeight() - y - gapAfterText - supportHeight - webHeight - margin);
+    y += gapAfterText;
+    place (supportLink, supportHeight);
+    place (webLink, webHeight);
 }
 
 } // namespace quelvane

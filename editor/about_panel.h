@@ -13,7 +13,6 @@ public:
     AboutPanel();
 
     static constexpr int width = 520;
-    static constexpr int height = 480;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -23,6 +22,8 @@ public:
 
 private:
     void refreshColours();
+    // Tall enough for its texts in the current font and no taller, so no empty band shows at the foot.
+    void fitToText();
 
     juce::Label productName, versionLine, descriptionText;
     juce::HyperlinkButton supportLink, webLink;

@@ -33,6 +33,9 @@ constexpr Box outputMeter { 594, 10, 100, 24 };
 constexpr Box limiterLamp { 702, 10, 56, 24 };
 constexpr Box presetBar { 764, 8, 192, 28 };
 constexpr Box helpButton { 966, 11, 22, 22 };
+// The about box's arrow: short enough that the box can point up at the help button from below and
+// still fit inside the window's right edge.
+constexpr int aboutArrow = 10;
 
 // The four panels: band plates (A), the focused plate (B), focused controls (C), global (D).
 constexpr std::array<Box, 4> sections { Box { 12, 52, 976, 136 }, Box { 12, 196, 572, 276 }, Box { 592, 196, 396, 276 },

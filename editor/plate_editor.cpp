@@ -244,8 +244,12 @@ PlateEditor::~PlateEditor()
 {
     stopTimer();
     zoomSettings.storeZoom (zoom());
-    if (openAboutBox != nullptr)
-        delete openAboutBox.getComponent();
+    // The box belongs to the framework's modal callback, which deletes it once its modal state ends.
+    if (auto* box = openAboutBox.getComponent())
+    {
+        box->exitModalState (0);
+        content.removeChildComponent (box);
+    }
     contextMenuCatcher.reset();
     for (auto& knob : focusKnobs)
         knob.reset();
@@ -344,9 +348,6 @@ void PlateEditor::resized()
     content.setTransform (juce::AffineTransform::scale (static_cast<float> (zoom())));
     if (contextMenuCatcher != nullptr)
         contextMenuCatcher->setBounds (getLocalBounds());
-
-    if (auto* box = openAboutBox.getComponent())
-        box->updatePosition (getLocalArea (&content, helpButton.getBounds()), getLocalBounds());
 
     titleLabel.setBounds (toRect (layout::title));
     updateButton.setBounds (toRect (layout::updateButton));
@@ -517,10 +518,12 @@ void PlateEditor::applyTheme (const juce::String& id)
 
 void PlateEditor::showAboutBox()
 {
+    // In the scaled content the box keeps its place at every zoom; its arrow is short enough to reach
+    // a button this close to the window's edge without the box covering it.
     auto panel = std::make_unique<AboutPanel>();
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), getLocalArea (&content, helpButton.getBounds()), this);
-    box.setArrowSize (16.0f);
-    box.updatePosition (getLocalArea (&content, helpButton.getBounds()), getLocalBounds());
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), helpButton.getBounds(), &content);
+    box.setArrowSize (static_cast<float> (layout::aboutArrow));
+    box.updatePosition (helpButton.getBounds(), content.getLocalBounds());
     openAboutBox = &box;
 }
 

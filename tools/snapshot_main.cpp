@@ -21,7 +21,7 @@ namespace
 {
 const char* const usage =
     "Usage: quelvane-snapshot [SUBJECT...] [--theme ID|all] [--zoom F] [--out DIR]\n"
-    "                         [--program N] [--state FILE] [--focus BAND]\n"
+    "                         [--program N] [--state FILE] [--focus BAND] [--about]\n"
     "Draws parts of the window headless, one PNG per subject and theme: DIR/SUBJECT-THEME.png.\n"
     "Subjects (default: all of them):\n"
     "  window    the whole plug-in window of a fresh processor, at the zoom\n"
@@ -38,6 +38,7 @@ const char* const usage =
     "  --program N     the window shows factory program N (0-22) first\n"
     "  --state FILE    the window shows a state saved by a host (binary, or the XML inside it)\n"
     "  --focus BAND    the window focuses band 0-3 (Low to High)\n"
+    "  --about         the window shows its about box\n"
     "Exit status: 0 when every file was written, 1 when one could not be, 2 for a usage error.\n";
 
 int usageError (const juce::String& message)
@@ -78,7 +79,7 @@ int main (int argc, char* argv[])
     std::vector<const Subject*> chosen;
     int program = -1, focus = 0;
     juce::File stateFile;
-    bool window = false;
+    bool window = false, about = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg = juce::String::fromUTF8 (argv[i]);
@@ -91,6 +92,11 @@ int main (int argc, char* argv[])
              || arg == "--focus")
             && i + 1 == argc)
             return usageError (arg + " needs a value");
+        if (arg == "--about")
+        {
+            about = true;
+            continue;
+        }
         if (arg == "window")
         {
             window = true;
@@ -205,6 +211,8 @@ int main (int argc, char* argv[])
             editor.setSize (size.w, size.h);
             editor.focusBand (focus);
             editor.runTimerOnce();
+            if (about)
+                editor.showAboutBox();
             const auto file = out.getChildFile ("window-" + theme.id + ".png");
             if (quelvane::tools::writePng (quelvane::tools::snapshotOf (editor, 1.0f), file))
                 std::printf ("Wrote %s\n", file.getFullPathName().toRawUTF8());

@@ -332,6 +332,16 @@ juce::Font VexoLookAndFeel::getTextButtonFont (juce::TextButton& button, int but
     return LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
 }
 
+void VexoLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& bubble, juce::Image&)
+{
+    // A card of the window's own, not the framework's translucent grey: what sits inside reads on
+    // the surface, as everywhere else.
+    g.setColour (current.surface);
+    g.fillPath (bubble);
+    g.setColour (current.outline);
+    g.strokePath (bubble, juce::PathStrokeType (1.0f));
+}
+
 juce::Component* VexoLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
     if (auto* target = options.getTargetComponent())

@@ -39,6 +39,9 @@ public:
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 10; }
+    float getCallOutBoxCornerSize (const juce::CallOutBox&) override { return 4.0f; }
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
 
 private:
     ThemeDescriptor current;

@@ -41,6 +41,8 @@ struct EditorFixture : ::testing::Test
 
     juce::PropertiesFile settings() { return juce::PropertiesFile (uiSettingsOptions ("Quelvane")); }
 
+    static juce::Rectangle<int> toRectangle (const layout::Box& b) { return { b.x, b.y, b.w, b.h }; }
+
     juce::var stateProperty (const char* name)
     {
         const juce::ScopedLock lock (processor->stateLock);
@@ -384,4 +386,46 @@ TEST_F (EditorFixture, StateKeepsZoomAndSkinThroughAFreshInstance)
     PlateEditor editor (restored);
     EXPECT_EQ (editor.getWidth(), 1500);
     EXPECT_EQ (editor.theme().id, "brasswork");
+}
+
+// The about box points up at "?" from below, covering neither it nor the preset bar, at every zoom,
+// ends where its text ends, and may still be open when the window closes.
+TEST_F (EditorFixture, AboutBoxPointsAtHelpAndEndsWithItsText)
+{
+    for (const double z : { 0.7, 1.0, 2.0 })
+    {
+        auto editor = open();
+        const auto size = layout::sizeForZoom (z);
+        editor->setSize (size.w, size.h);
+        editor->showAboutBox();
+        auto* box = editor->aboutBox();
+        ASSERT_NE (box, nullptr);
+        const auto help = toRectangle (layout::helpButton), bar = toRectangle (layout::presetBar);
+        const auto boxArea = box->getBounds(); // in layout units, as everything in the content
+        EXPECT_TRUE (juce::Rectangle<int> (0, 0, layout::width, layout::height).contains (boxArea)) << z;
+        EXPECT_FALSE (boxArea.reduced (layout::aboutArrow).intersects (help)) << z;
+        EXPECT_FALSE (boxArea.reduced (layout::aboutArrow).intersects (bar)) << z;
+
+        const auto image = renderComponent (*editor, juce::Colours::black);
+        const auto& t = editor->theme();
+        const auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * z), juce::roundToInt (y * z)); };
+        // Below "?" the arrow runs from the button down into the box's body; beside it, the header.
+        const float tipX = static_cast<float> (help.getCentreX());
+        float bodyTop = static_cast<float> (help.getBottom()) + 1.0f;
+        while (bodyTop < 60.0f && channelDistance (at (tipX - 14.0f, bodyTop), t.header) <= 8)
+            bodyTop += 1.0f;
+        EXPECT_GE (bodyTop - static_cast<float> (help.getBottom()), 4.0f) << "no arrow at zoom " << z;
+        for (float y = static_cast<float> (help.getBottom()) + 3.0f; y < bodyTop; y += 1.0f) // past the tip's outline
+            EXPECT_LE (channelDistance (at (tipX, y), t.surface), 8) << "the arrow at " << y << ", zoom " << z;
+
+        // The lowest ink inside the box is the web address, a margin above the box's foot.
+        const auto inside = boxArea.reduced (layout::aboutArrow + 2).toFloat();
+        int lowestInk = 0;
+        for (float y = inside.getY(); y < inside.getBottom(); y += 1.0f)
+            for (float x = inside.getX(); x < inside.getRight(); x += 1.0f)
+                if (channelDistance (at (x, y), t.surface) > 60)
+                    lowestInk = static_cast<int> (y);
+        EXPECT_GT (lowestInk, boxArea.getBottom() - 40) << "an empty band at the foot, at zoom " << z;
+        // Closing the window with the box open is fine.
+    }
 }
