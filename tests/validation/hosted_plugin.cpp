@@ -1,6 +1,7 @@
 #include "hosted_plugin.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace quelvane::validation
 {
@@ -39,6 +40,16 @@ namespace
         throw std::runtime_error (std::string ("no host format ") + formatName (format));
     }
 
+    // The built bundles, or those an installed package put elsewhere (the package test names them).
+    juce::File bundlePath (const char* variable, const char* built)
+    {
+        const auto* installed = std::getenv (variable);
+        return juce::File (installed != nullptr && *installed != 0 ? installed : built);
+    }
+
+    juce::File vst3Binary() { return bundlePath ("QUELVANE_INSTALLED_VST3_BINARY", QUELVANE_VST3_BINARY); }
+    juce::File lv2Bundle() { return bundlePath ("QUELVANE_INSTALLED_LV2_BUNDLE", QUELVANE_LV2_BUNDLE); }
+
     juce::String vst3IdFor (const juce::String& id)
     {
         // The VST3 wrapper's parameter number: the ID's hash with the top bit cleared.
@@ -58,13 +69,13 @@ juce::PluginDescription describe (Format format)
     juce::OwnedArray<juce::PluginDescription> types;
     if (format == Format::vst3)
     {
-        const auto bundle = juce::File (QUELVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        const auto bundle = vst3Binary().getParentDirectory().getParentDirectory().getParentDirectory();
         f.findAllTypesForFile (types, bundle.getFullPathName());
     }
     else
     {
         // An LV2 host finds plug-ins by URI among the bundles on its search path.
-        f.searchPathsForPlugins (juce::FileSearchPath (juce::File (QUELVANE_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+        f.searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()),
                                  false, false);
         f.findAllTypesForFile (types, QUELVANE_LV2_URI);
     }
@@ -122,10 +133,10 @@ std::map<juce::String, juce::AudioProcessorParameter*> realParameters (Format fo
 
 std::vector<testing::CodeRange> pluginCode (Format format)
 {
-    juce::File binary (QUELVANE_VST3_BINARY);
+    auto binary = vst3Binary();
     if (format == Format::lv2)
     {
-        const auto found = juce::File (QUELVANE_LV2_BUNDLE).findChildFiles (juce::File::findFiles, false, "*.so");
+        const auto found = lv2Bundle().findChildFiles (juce::File::findFiles, false, "*.so");
         if (found.size() != 1)
             throw std::runtime_error ("expected one binary in the LV2 bundle");
         binary = found.getFirst();
