@@ -1,12 +1,14 @@
 #include "offline_render.h"
 
+#include "audio_files.h"
+
 #include "factory_programs.h"
 #include "preset_store.h"
 #include "quelvane_processor.h"
 #include "state_hardening.h"
 #include "state_persistence.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 #include <cerrno>
@@ -103,79 +105,7 @@ namespace
     };
 
     //==============================================================================
-    enum class ChunkCheck
-    {
-        fits,
-        chunkTooLong,
-        dataCut
-    };
-
-    // The framework's reader allocates each metadata chunk at the size its header claims, so a few
-    // corrupt bytes could ask for gigabytes: every chunk but the audio data must fit in the file.
-    // Audio data cut short would read as silence, so that is refused too.
-    ChunkCheck checkChunks (juce::InputStream& in)
-    {
-        const auto total = in.getTotalLength();
-        const auto start = in.getPosition();
-        if (total < 12)
-            return ChunkCheck::fits; // too short to be a WAV file: the reader says so
-        char riff[4] {}, wave[4] {};
-        in.read (riff, 4);
-        in.readInt();
-        in.read (wave, 4);
-        auto result = ChunkCheck::fits;
-        const bool isRiff = std::memcmp (riff, "RIFF", 4) == 0;
-        if ((isRiff || std::memcmp (riff, "RF64", 4) == 0) && std::memcmp (wave, "WAVE", 4) == 0)
-        {
-            while (in.getPosition() + 8 <= total)
-            {
-                char id[4] {};
-                in.read (id, 4);
-                const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (in.readInt()));
-                const auto remaining = total - in.getPosition();
-                if (size > remaining)
-                {
-                    // RF64 keeps the real data size elsewhere: its frame count is checked against
-                    // the file when it is read.
-                    if (std::memcmp (id, "data", 4) != 0)
-                        result = ChunkCheck::chunkTooLong;
-                    else if (isRiff)
-                        result = ChunkCheck::dataCut;
-                    break;
-                }
-                in.setPosition (in.getPosition() + size + (size & 1));
-            }
-        }
-        in.setPosition (start);
-        return result;
-    }
-
-    struct WavFile
-    {
-        juce::File file;
-        juce::String role;
-        std::unique_ptr<juce::AudioFormatReader> reader;
-    };
-
-    WavFile openWavStream (std::unique_ptr<juce::InputStream> stream, const juce::File& file, const juce::String& role)
-    {
-        const auto named = ": " + file.getFullPathName();
-        const auto chunks = stream != nullptr ? checkChunks (*stream) : ChunkCheck::fits;
-        if (chunks == ChunkCheck::chunkTooLong)
-            throw Failure { role + " file is damaged: a chunk is longer than the file" + named };
-        if (chunks == ChunkCheck::dataCut)
-            throw Failure { role + " file is shorter than its header says" + named };
-        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-        if (reader == nullptr)
-            throw Failure { role + " file is not a readable WAV file" + named };
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            throw Failure { role + " file must be mono or stereo, not " + juce::String (reader->numChannels) + " channels" + named };
-        if (reader->sampleRate < 8000.0 || reader->sampleRate > 768000.0)
-            throw Failure { role + " file has an unsupported sample rate, " + juce::String (reader->sampleRate) + named };
-        return { file, role, std::move (reader) };
-    }
-
-    WavFile openWav (const juce::File& file, const juce::String& role)
+    AudioData readAudio (const juce::File& file, const juce::String& role)
     {
         if (file.isDirectory())
             throw Failure { role + " file is a folder: " + file.getFullPathName() };
@@ -184,156 +114,50 @@ namespace
         auto stream = file.createInputStream();
         if (stream == nullptr)
             throw Failure { "cannot read " + role + " file: " + file.getFullPathName() };
-        return openWavStream (std::move (stream), file, role);
+        AudioData audio;
+        if (const auto error = readAudioStream (std::move (stream), file, role, audio); error.isNotEmpty())
+            throw Failure { error };
+        return audio;
     }
 
-    juce::AudioBuffer<float> readAll (const WavFile& wav)
-    {
-        auto& reader = *wav.reader;
-        const auto named = ": " + wav.file.getFullPathName();
-        constexpr juce::int64 maxSamples = static_cast<juce::int64> (1) << 31;
-        if (reader.lengthInSamples >= maxSamples)
-            throw Failure { wav.role + " file is too long" + named };
-        // A header can promise any length; every frame takes at least a byte of the file, so a
-        // few corrupt bytes cannot ask for gigabytes.
-        const auto fileBytes = reader.input != nullptr ? reader.input->getTotalLength() : -1;
-        if (fileBytes >= 0 && reader.lengthInSamples > fileBytes)
-            throw Failure { wav.role + " file is shorter than its header says" + named };
-        juce::AudioBuffer<float> buffer (static_cast<int> (reader.numChannels), static_cast<int> (reader.lengthInSamples));
-        if (! reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
-            throw Failure { "reading the " + wav.role + " file's samples failed" + named };
-        return buffer;
-    }
-
-    // 16, 24 or 32 (floating point): the nearest the output offers to what the input holds.
-    int bitsFollowing (const juce::AudioFormatReader& reader)
-    {
-        if (reader.usesFloatingPointData || reader.bitsPerSample > 24)
-            return 32;
-        return reader.bitsPerSample > 16 ? 24 : 16;
-    }
-
-    //==============================================================================
-    // Written by hand: the framework's float header has no size field for a format extension,
-    // which sox warns about, and no fact chunk.
-    class WavWriter
+    // The output as the library writes it, into a part file renamed over the target when complete.
+    class AudioOutput
     {
     public:
-        WavWriter (const juce::File& target, double rate, int numChannels, int bitsPerSample, juce::int64 frames)
-            : part (target),
-              stream (std::make_unique<juce::FileOutputStream> (part.file())),
-              name (target.getFullPathName()),
-              channels (numChannels),
-              bits (bitsPerSample),
-              bytesPerFrame (numChannels * bitsPerSample / 8),
-              dataBytes (frames * bytesPerFrame)
+        AudioOutput (const juce::File& target, const OutputFormat& format, double rate, int channels, int bits, juce::int64 frames)
+            : part (target), name (target.getFullPathName())
         {
+            auto stream = std::make_unique<juce::FileOutputStream> (part.file());
             if (stream->failedToOpen())
                 throw Failure { "cannot write output file: " + name + " (" + stream->getStatus().getErrorMessage() + ")" };
-            const auto header = headerFor (juce::roundToInt (rate), frames);
-            check (stream->write (header.getData(), header.getSize()));
+            writer = std::make_unique<AudioFileWriter> (std::move (stream), format, rate, channels, bits, frames);
+            if (const auto error = writer->error(); error.isNotEmpty())
+                throw Failure { "cannot write output file: " + name + " (" + error + ")" };
         }
 
         void write (const juce::AudioBuffer<float>& block, int numSamples)
         {
-            bytes.resize (static_cast<size_t> (numSamples * bytesPerFrame));
-            auto* out = bytes.data();
-            for (int i = 0; i < numSamples; ++i)
-                for (int c = 0; c < channels; ++c)
-                    out = put (block.getSample (c, i), out);
-            check (stream->write (bytes.data(), bytes.size()));
-            written += static_cast<juce::int64> (bytes.size());
+            if (const auto error = writer->write (block, numSamples); error.isNotEmpty())
+                throw Failure { "writing the output failed: " + name + " (" + error + ")" };
         }
 
         void finish()
         {
-            if ((dataBytes & 1) != 0)
-                check (stream->writeByte (0));
-            stream->flush();
-            check (stream->getStatus().wasOk() && written == dataBytes);
-            const auto expected = stream->getPosition();
-            stream.reset(); // closed before the rename
-            if (part.file().getSize() != expected)
+            juce::int64 bytes = 0;
+            if (const auto error = writer->finish (bytes); error.isNotEmpty())
+                throw Failure { "writing the output failed: " + name + " (" + error + ")" };
+            // Closed before the check: a full disk shows as a shorter file.
+            writer.reset();
+            if (part.file().getSize() != bytes)
                 throw Failure { "writing the output failed: " + name };
             if (const auto error = part.replaceTarget(); error.isNotEmpty())
                 throw Failure { "cannot write output file: " + name + " (" + error + ")" };
         }
 
     private:
-        PartFile part; // declared first: the stream closes before the file is removed
-        std::unique_ptr<juce::FileOutputStream> stream;
+        PartFile part; // declared first: the writer closes its file before the file is removed
         juce::String name;
-        int channels, bits, bytesPerFrame;
-        juce::int64 dataBytes, written = 0;
-        std::vector<char> bytes;
-
-        void check (bool ok)
-        {
-            if (! ok)
-                throw Failure { "writing the output failed: " + name + " (" + stream->getStatus().getErrorMessage() + ")" };
-        }
-
-        char* put (float sample, char* out) const
-        {
-            if (bits == 32)
-            {
-                juce::uint32 word;
-                std::memcpy (&word, &sample, 4);
-                word = juce::ByteOrder::swapIfBigEndian (word);
-                std::memcpy (out, &word, 4);
-                return out + 4;
-            }
-            const float clipped = std::isnan (sample) ? 0.0f : juce::jlimit (-1.0f, 1.0f, sample);
-            const int value = juce::roundToInt (clipped * (bits == 16 ? 32767.0f : 8388607.0f));
-            out[0] = static_cast<char> (value & 0xff);
-            out[1] = static_cast<char> ((value >> 8) & 0xff);
-            if (bits == 24)
-                out[2] = static_cast<char> ((value >> 16) & 0xff);
-            return out + bits / 8;
-        }
-
-        juce::MemoryBlock headerFor (int rate, juce::int64 frames) const
-        {
-            const bool isFloat = bits == 32;
-            const int fmtBytes = isFloat ? 18 : 16;
-            const int factChunkBytes = isFloat ? 12 : 0;
-            const auto riffBytes = 4 + 8 + fmtBytes + factChunkBytes + 8 + dataBytes + (dataBytes & 1);
-            // Past 4 GiB the sizes move to a ds64 chunk (RF64), as the framework's reader expects.
-            const bool rf64 = riffBytes > 0xffffffffLL;
-            auto size32 = [rf64] (juce::int64 size) { return rf64 ? -1 : static_cast<int> (static_cast<juce::uint32> (size)); };
-
-            juce::MemoryOutputStream out;
-            out.write (rf64 ? "RF64" : "RIFF", 4);
-            out.writeInt (size32 (riffBytes));
-            out.write ("WAVE", 4);
-            if (rf64)
-            {
-                out.write ("ds64", 4);
-                out.writeInt (28);
-                out.writeInt64 (riffBytes + 36);
-                out.writeInt64 (dataBytes);
-                out.writeInt64 (frames);
-                out.writeInt (0);
-            }
-            out.write ("fmt ", 4);
-            out.writeInt (fmtBytes);
-            out.writeShort (isFloat ? 3 : 1);
-            out.writeShort (static_cast<short> (channels));
-            out.writeInt (rate);
-            out.writeInt (rate * bytesPerFrame);
-            out.writeShort (static_cast<short> (bytesPerFrame));
-            out.writeShort (static_cast<short> (bits));
-            if (isFloat)
-            {
-                out.writeShort (0); // an empty extension, whose size every non-PCM format carries
-                out.write ("fact", 4);
-                out.writeInt (4);
-                out.writeInt (size32 (frames));
-            }
-            out.write ("data", 4);
-            out.writeInt (size32 (dataBytes));
-            return out.getMemoryBlock();
-        }
+        std::unique_ptr<AudioFileWriter> writer;
     };
 
     //==============================================================================
@@ -492,6 +316,24 @@ namespace
             checkWritable (options.stateOut, "state file");
     }
 
+    // The format the output's extension names, and the sample format typed for it, if it holds one.
+    OutputFormat outputFormatIn (const Options& options)
+    {
+        const auto format = outputFormatFor (options.output);
+        if (! format)
+        {
+            juce::StringArray extensions;
+            for (const auto& known : outputFormats())
+                extensions.addTokens (known.extensions, " ", {});
+            throw usageError ("cannot tell the output format from \"" + options.output.getFileName() + "\": end its name in ."
+                              + extensions.joinIntoString (", .") + " (see --help)");
+        }
+        if (! bitsWritten (*format, options.bitsPerSample, 16))
+            throw usageError (format->subtype != 0 ? juce::String (format->name) + " output takes no --bits"
+                                                   : juce::String (format->name) + " output cannot hold --bits " + juce::String (options.bitsPerSample));
+        return *format;
+    }
+
     void checkPresetNames (const vexo_ui::PresetStore& presets, const Options& options)
     {
         auto checkName = [] (const juce::String& name) {
@@ -592,26 +434,26 @@ namespace
         vexo_ui::PresetStore presets (processor, "Quelvane", options.presetsDir);
         checkPresetNames (presets, options);
         checkWhereResultsGo (options);
+        const auto format = outputFormatIn (options);
 
-        const auto inputFile = openWav (options.input, "input");
-        const auto input = readAll (inputFile);
-        const double sampleRate = inputFile.reader->sampleRate;
-        const int channels = input.getNumChannels();
-        const int bits = options.bitsPerSample != 0 ? options.bitsPerSample : bitsFollowing (*inputFile.reader);
+        const auto input = readAudio (options.input, "input");
+        const double sampleRate = input.sampleRate;
+        const int channels = input.samples.getNumChannels();
+        const int bits = *bitsWritten (format, options.bitsPerSample, input.bitsPerSample);
 
         juce::AudioBuffer<float> sidechain;
         if (options.sidechain != juce::File())
         {
-            const auto sidechainFile = openWav (options.sidechain, "sidechain");
-            if (std::abs (sidechainFile.reader->sampleRate - sampleRate) > 1e-6)
-                throw Failure { "sidechain sample rate " + juce::String (sidechainFile.reader->sampleRate) + " differs from the input's "
+            auto sidechainAudio = readAudio (options.sidechain, "sidechain");
+            if (std::abs (sidechainAudio.sampleRate - sampleRate) > 1e-6)
+                throw Failure { "sidechain sample rate " + juce::String (sidechainAudio.sampleRate) + " differs from the input's "
                                 + juce::String (sampleRate) + ": " + options.sidechain.getFullPathName() };
-            sidechain = readAll (sidechainFile);
+            sidechain = std::move (sidechainAudio.samples);
         }
 
         const auto midiEvents = options.midi != juce::File() ? readMidiControllers (options.midi, sampleRate) : std::vector<TimedMidi> {};
 
-        const juce::int64 inputLength = input.getNumSamples();
+        const juce::int64 inputLength = input.samples.getNumSamples();
         const juce::int64 total = inputLength + static_cast<juce::int64> (std::llround (options.tailSeconds * sampleRate));
         if (total >= (static_cast<juce::int64> (1) << 31))
             throw Failure { "input plus tail is too long: " + options.input.getFullPathName() };
@@ -627,7 +469,7 @@ namespace
 
         // Opened before the state and preset are saved, so an output that cannot be written stops
         // the run with nothing changed.
-        WavWriter writer (options.output, sampleRate, channels, bits, total);
+        AudioOutput writer (options.output, format, sampleRate, channels, bits, total);
 
         if (options.stateIn != juce::File())
             loadState (processor, options.stateIn);
@@ -680,7 +522,7 @@ namespace
             block.clear();
             for (int c = 0; c < channels; ++c)
                 if (position < inputLength)
-                    block.copyFrom (c, 0, input, c, static_cast<int> (position),
+                    block.copyFrom (c, 0, input.samples, c, static_cast<int> (position),
                                     static_cast<int> (juce::jmin<juce::int64> (n, inputLength - position)));
             for (int c = 0; c < sidechain.getNumChannels(); ++c)
                 if (position < sidechain.getNumSamples())
@@ -705,22 +547,6 @@ namespace
         writer.finish();
     }
 } // namespace
-
-juce::String readWavStream (std::unique_ptr<juce::InputStream> stream, const juce::File& file,
-                            juce::AudioBuffer<float>& samples, double& sampleRate)
-{
-    try
-    {
-        const auto wav = openWavStream (std::move (stream), file, "input");
-        samples = readAll (wav);
-        sampleRate = wav.reader->sampleRate;
-        return {};
-    }
-    catch (const Failure& failure)
-    {
-        return failure.message;
-    }
-}
 
 RenderResult renderOffline (const Options& options, const std::function<void (double)>& progress)
 {

@@ -2,10 +2,7 @@
 
 #include "render_options.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <functional>
-#include <memory>
 
 namespace quelvane::render
 {
@@ -29,11 +26,5 @@ juce::String programList();
 // Makes SIGINT, SIGTERM and SIGHUP remove a half-written file before ending the process by the
 // same signal. A signal the caller ignores stays ignored.
 void removeUnfinishedFilesOnInterrupt();
-
-// Reads a whole WAV stream as the renderer reads its input and sidechain files: mono or stereo, a
-// rate from 8 to 768 kHz. Returns an error message naming `file`, or an empty string with the
-// samples and rate set.
-juce::String readWavStream (std::unique_ptr<juce::InputStream> stream, const juce::File& file,
-                            juce::AudioBuffer<float>& samples, double& sampleRate);
 
 } // namespace quelvane::render

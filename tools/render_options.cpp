@@ -1,5 +1,7 @@
 #include "render_options.h"
 
+#include "audio_files.h"
+
 #include <cstdlib>
 #include <map>
 
@@ -87,21 +89,34 @@ std::optional<double> parseNumber (const juce::String& text)
 
 juce::String helpText()
 {
-    return R"(quelvane-render: runs the Quelvane plate reverb offline over a WAV file.
+    juce::String formats;
+    for (const auto& format : outputFormats())
+        formats << "  " << juce::String (format.name).paddedRight (' ', 12) << "." << juce::String (format.extensions).replace (" ", ", .")
+                << (format.subtype != 0 ? juce::String() : format.float32 ? "  (--bits 16, 24 or 32)"
+                                                                          : "  (--bits 16 or 24)")
+                << "\n";
 
-Usage: quelvane-render [options] INPUT.wav OUTPUT.wav
+    return R"(quelvane-render: runs the Quelvane plate reverb offline over an audio file.
+
+Usage: quelvane-render [options] INPUT OUTPUT
        quelvane-render --list-params | --list-programs | --help
 
 The output has the input's sample rate and channel count (mono or stereo); the reverb
 tail is rendered after the input. The output is written to a temporary file next to
-OUTPUT.wav and renamed into place only when complete; an interrupted render removes it.
-OUTPUT.wav may not be a folder, nor the input, sidechain, MIDI or state file.
+OUTPUT and renamed into place only when complete; an interrupted render removes it.
+OUTPUT may not be a folder, nor the input, sidechain, MIDI or state file.
 
+Files: INPUT (and --sidechain) may be )"
+           + readableFormatNames() + R"(.
+OUTPUT's extension names the format written:
+)" + formats
+           + R"(
 Options:
   --block N              host block size in samples (default 512, 1 to 65536)
   --tail SECONDS         silence rendered after the input for the tail (default 5)
   --bits 16|24|32        output sample format; 32 is floating point (default: as the
-                         input; 8-bit input gives 16, 32-bit integer input gives 32)
+                         input, or the nearest the format holds; 8-bit input gives
+                         16, 32-bit integer, floating-point and lossy input give 32)
   --state FILE           load a saved state (as a host would) before rendering
   --program N|NAME       select a factory program by number (0-22) or name
   --param ID=VALUE       set a parameter in plain units ("mix=0.5", "decay=4");
@@ -110,7 +125,7 @@ Options:
   --automate ID=VALUE@SECONDS
                          change a parameter at that moment of the render, between
                          blocks, as host automation does; repeatable
-  --sidechain FILE       WAV fed to the sidechain input (mono or stereo, at the
+  --sidechain FILE       audio fed to the sidechain input (mono or stereo, at the
                          input's sample rate); silence after it ends
   --midi FILE            standard MIDI file; its pitch-bend and modulation-wheel
                          events reach the processor at their times
@@ -247,7 +262,7 @@ ParseResult parseOptions (const juce::StringArray& args)
         return { options, {} };
     }
     if (positional.size() != 2)
-        return { std::nullopt, "expected INPUT.wav and OUTPUT.wav (see --help)" };
+        return { std::nullopt, "expected INPUT and OUTPUT files (see --help)" };
 
     for (auto [typed, file] : { std::pair { positional[0], &options.input }, std::pair { positional[1], &options.output } })
     {

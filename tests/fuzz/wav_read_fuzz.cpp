@@ -1,6 +1,7 @@
-// The renderer's WAV reading on any bytes: no crash, no runaway allocation, and what it accepts is
-// what the renderer promises to hand the processor.
-#include "offline_render.h"
+// The renderer's audio file reading on any bytes: no crash, no runaway allocation, and what it
+// accepts is what the renderer promises to hand the processor. The seeds are WAV files, and the
+// sound file library tells every format it reads by its first bytes.
+#include "audio_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,17 +11,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     // Only named in messages; made once, as parsing a path per input is not what is under test.
     static const juce::File name ("/fuzz/input.wav");
+    // Compressed frames can decode to far more than their bytes: a cap keeps each input quick.
+    constexpr juce::int64 maxFrames = 1 << 22;
     // The stream reads the fuzzer's bytes where they are: no copy per input.
     auto stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-    const auto error = quelvane::render::readWavStream (std::move (stream), name, samples, sampleRate);
+    quelvane::render::AudioData audio;
+    const auto error = quelvane::render::readAudioStream (std::move (stream), name, "input", audio, maxFrames);
     if (error.isNotEmpty())
         return 0;
 
-    if (samples.getNumChannels() < 1 || samples.getNumChannels() > 2 || sampleRate < 8000.0 || sampleRate > 768000.0)
+    const auto channels = audio.samples.getNumChannels();
+    if (channels < 1 || channels > 2 || audio.sampleRate < 8000.0 || audio.sampleRate > 768000.0
+        || audio.samples.getNumSamples() > maxFrames)
     {
-        std::fprintf (stderr, "invariant broken: accepted %d channels at %f Hz\n", samples.getNumChannels(), sampleRate);
+        std::fprintf (stderr, "invariant broken: accepted %d channels, %d frames at %f Hz\n", channels,
+                      audio.samples.getNumSamples(), audio.sampleRate);
         std::abort();
     }
     return 0;

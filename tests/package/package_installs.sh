@@ -26,7 +26,7 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 |
 pass "lintian: no error"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libasound2 libfreetype6 libcurl3-gnutls; do
+for library in libc6 libstdc++6 libasound2 libfreetype6 libcurl3-gnutls libsndfile1; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library (from the binaries): $depends"
 done
 pass "Depends from the binaries: $depends"

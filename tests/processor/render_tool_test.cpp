@@ -278,6 +278,15 @@ TEST_F (RenderTool, EveryMistakeGetsItsStatusAMessageNamingItAndChangesNothing)
     const auto truncated = file ("truncated.wav"), truncatedSidechain = file ("truncated-sc.wav");
     truncated.replaceWithData (wavBytes.getData(), wavBytes.getSize() / 2);
     truncatedSidechain.replaceWithData (wavBytes.getData(), wavBytes.getSize() / 2);
+    // AIFF counts its chunks in big-endian bytes: the data cut short, and a chunk longer than the file.
+    const auto aiff = file ("in.aiff"), truncatedAiff = file ("truncated.aiff"), longChunkAiff = file ("long-chunk.aiff");
+    ASSERT_EQ (quelvane::testing::runTool ("sox", { in.getFullPathName(), "-b", "16", aiff.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock aiffBytes;
+    aiff.loadFileAsData (aiffBytes);
+    truncatedAiff.replaceWithData (aiffBytes.getData(), aiffBytes.getSize() / 2);
+    aiffBytes.append ("ANNO\x7f\0\0\0note", 12);
+    longChunkAiff.replaceWithData (aiffBytes.getData(), aiffBytes.getSize());
+    aiff.deleteFile();
     const auto threeChannels = file ("three.wav");
     writeWav (threeChannels, sine (3, 480, 48000.0, 440.0, 0.5f), 48000.0);
 
@@ -311,7 +320,7 @@ TEST_F (RenderTool, EveryMistakeGetsItsStatusAMessageNamingItAndChangesNothing)
         { { "--block", "0", i, o }, usage, { "--block" } },
         { { "--tail", "5s", i, o }, usage, { "--tail", "\"5s\"" } },
         { { "--bits", "8", i, o }, usage, { "--bits" } },
-        { { i }, usage, { "expected INPUT.wav and OUTPUT.wav" } },
+        { { i }, usage, { "expected INPUT and OUTPUT" } },
         { { "--list-params", i }, usage, { "take no files" } },
         { { "--param", "nonsense=1", i, o }, usage, { "unknown parameter \"nonsense\"", "--list-params" } },
         { { "--param", "Mix=0.5", i, o }, usage, { "did you mean \"mix\"" } },
@@ -336,10 +345,16 @@ TEST_F (RenderTool, EveryMistakeGetsItsStatusAMessageNamingItAndChangesNothing)
         { { i, hardLink.getFullPathName() }, usage, { "the output is the input file" } },
         { { "--sidechain", sc.getFullPathName(), i, sc.getFullPathName() }, usage, { "the output is the sidechain file" } },
         { { "--save-state", i, i, o }, usage, { "--save-state would overwrite the input file" } },
+        { { i, file ("out.wav.part").getFullPathName() }, usage, { "cannot tell the output format from \"out.wav.part\"", ".wav, .rf64" } },
+        { { i, file ("out").getFullPathName() }, usage, { "cannot tell the output format" } },
+        { { "--bits", "32", i, file ("out.flac").getFullPathName() }, usage, { "FLAC output cannot hold --bits 32" } },
+        { { "--bits", "16", i, file ("out.ogg").getFullPathName() }, usage, { "Ogg Vorbis output takes no --bits" } },
         // Files that cannot be read or written
         { { missing, o }, failed, { "input file not found", missing } },
         { { notWav.getFullPathName(), o }, failed, { "not a readable WAV", notWav.getFullPathName() } },
         { { truncated.getFullPathName(), o }, failed, { "shorter than its header says", truncated.getFullPathName() } },
+        { { truncatedAiff.getFullPathName(), o }, failed, { "shorter than its header says", truncatedAiff.getFullPathName() } },
+        { { longChunkAiff.getFullPathName(), o }, failed, { "a chunk is longer than the file", longChunkAiff.getFullPathName() } },
         { { "--sidechain", truncatedSidechain.getFullPathName(), i, o }, failed, { "sidechain file is shorter", truncatedSidechain.getFullPathName() } },
         { { threeChannels.getFullPathName(), o }, failed, { "mono or stereo", threeChannels.getFullPathName() } },
         { { "--state", badState.getFullPathName(), i, o }, failed, { "state file rejected", badState.getFullPathName() } },
@@ -663,4 +678,103 @@ TEST_F (RenderTool, EachMotionChangesTheRenderAndNothingMovesWhenOff)
         const auto moved = render (motion, on);
         EXPECT_GT (relativeDifference (plain, moved), 0.05) << motion << " on should change the sound";
     }
+}
+
+TEST_F (RenderTool, WritesTheFormatTheExtensionNamesAndReadsEveryFormatItWrites)
+{
+    const auto soundfile = quelvane::testing::runTool ("/usr/bin/python3", { "-c", "import soundfile" });
+    ASSERT_EQ (soundfile.exitCode, 0) << "Python's soundfile is missing: scripts/install-deps.sh installs it\n"
+                                      << soundfile.output;
+    const double rate = 48000.0;
+    constexpr int frames = 24000;
+    const auto in = file ("in.wav");
+    const auto input = sine (2, frames, rate, 500.0, 0.5f);
+    writeWav (in, input, rate, 32);
+
+    struct Case
+    {
+        const char* name;
+        juce::String bitsOption; // empty: follow the input (32-bit floating point)
+        const char* format; // as libsndfile names it
+        const char* subtype;
+        bool soxReads; // a second, independent decoder
+        float tolerance; // largest difference from the dry input; lossy formats: of the peak only
+    };
+    const Case cases[] = {
+        { "out.wav", {}, "WAV", "FLOAT", true, 0.0f },
+        { "out.wav", "16", "WAV", "PCM_16", true, 5.0e-5f },
+        { "out.rf64", "24", "RF64", "PCM_24", false, 2.0e-7f },
+        { "out.aif", "32", "AIFF", "FLOAT", false, 0.0f },
+        { "out.AIFF", "16", "AIFF", "PCM_16", true, 5.0e-5f },
+        { "out.flac", {}, "FLAC", "PCM_24", true, 2.0e-7f }, // floating point is the nearest 24
+        { "out.flac", "16", "FLAC", "PCM_16", true, 5.0e-5f },
+        { "out.ogg", {}, "OGG", "VORBIS", true, 0.05f },
+        { "out.opus", {}, "OGG", "OPUS", false, 0.05f },
+        { "out.mp3", {}, "MP3", "MPEG_LAYER_III", false, 0.05f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.name) + " --bits " + (c.bitsOption.isEmpty() ? "unset" : c.bitsOption);
+        const auto out = file (c.name);
+        out.deleteFile();
+        // Dry: the output is the input, as the format keeps it.
+        juce::StringArray args { "--param", "mix=0", "--tail", "0" };
+        if (c.bitsOption.isNotEmpty())
+            args.addArray ({ "--bits", c.bitsOption });
+        args.addArray ({ in.getFullPathName(), out.getFullPathName() });
+        const auto result = runTool (args);
+        ASSERT_EQ (result.exitCode, 0) << label << ": " << result.output;
+
+        const auto seen = quelvane::testing::runTool (
+            "/usr/bin/python3", { "-W", "error", "-c",
+                                  "import array, sys, soundfile\n"
+                                  "def read(path):\n"
+                                  "    with soundfile.SoundFile(path) as f:\n"
+                                  "        return f, array.array('d', bytes(f.buffer_read(dtype='float64')))\n"
+                                  "f, out = read(sys.argv[1])\n"
+                                  "_, dry = read(sys.argv[2])\n"
+                                  "n = min(len(out), len(dry))\n"
+                                  "diff = max(abs(a - b) for a, b in zip(out[:n], dry[:n]))\n"
+                                  "peak = abs(max(map(abs, out)) - max(map(abs, dry)))\n"
+                                  "print(f.format, f.subtype, f.samplerate, f.channels, len(out) // f.channels, diff, peak)",
+                                  out.getFullPathName(), in.getFullPathName() });
+        ASSERT_EQ (seen.exitCode, 0) << label << ": " << seen.output;
+        const auto fields = juce::StringArray::fromTokens (seen.output.trim(), " ", {});
+        ASSERT_EQ (fields.size(), 7) << label << ": " << seen.output;
+        EXPECT_EQ (fields.joinIntoString (" ", 0, 4), juce::String (c.format) + " " + c.subtype + " 48000 2") << label;
+        const bool lossy = c.tolerance >= 0.01f;
+        if (lossy)
+        {
+            EXPECT_NEAR (fields[4].getIntValue(), frames, frames / 20) << label;
+            EXPECT_LE (fields[6].getDoubleValue(), c.tolerance) << label;
+        }
+        else
+        {
+            EXPECT_EQ (fields[4].getIntValue(), frames) << label;
+            EXPECT_LE (fields[5].getDoubleValue(), c.tolerance) << label;
+        }
+        if (c.soxReads)
+        {
+            const auto soxRead = quelvane::testing::runTool ("sox", { out.getFullPathName(), "-n" });
+            EXPECT_EQ (soxRead.exitCode, 0) << label << ": " << soxRead.output;
+            EXPECT_FALSE (soxRead.output.containsIgnoreCase ("warn")) << label << ": " << soxRead.output;
+        }
+
+        // And back in: every format written is read as input, all of it.
+        const auto again = file ("again.wav");
+        const auto reread = runTool ({ "--param", "mix=0", "--tail", "0", out.getFullPathName(), again.getFullPathName() });
+        ASSERT_EQ (reread.exitCode, 0) << label << ": " << reread.output;
+        const auto back = readWav (again);
+        EXPECT_EQ (back.buffer.getNumSamples(), fields[4].getIntValue()) << label;
+        EXPECT_EQ (back.rate, rate) << label;
+        const juce::String subtype (c.subtype);
+        EXPECT_EQ (back.bits, subtype == "PCM_16" ? 16 : subtype == "PCM_24" ? 24
+                                                                             : 32)
+            << label;
+    }
+
+    const auto help = runTool ({ "--help" });
+    for (auto* listed : { "WAV, RF64, AIFF, FLAC, Ogg Vorbis, Opus, MP3", ".wav", ".rf64", ".aif, .aiff", ".flac", ".ogg, .oga", ".opus", ".mp3" })
+        EXPECT_TRUE (help.output.contains (listed)) << listed << "\n"
+                                                    << help.output;
 }
