@@ -64,6 +64,12 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { 
 diff <(cd "$root/usr" && find . -type f | sort) <(cd "$work/prefix" && find . -type f | sort) || fail "cmake --install and the package hold other files"
 pass "cmake --install puts the same files under a prefix"
 
+# What hosts show of the maker: an address each, not the description file itself.
+info=$(LV2_PATH="$root/usr/lib/lv2" lv2info "$QUELVANE_LV2_URI")
+grep -q 'Author Homepage: *https://vexoaudio.com$' <<<"$info" || { echo "$info"; fail "lv2info shows no maker's homepage"; }
+grep -q 'Author Email: *mailto:support@vexoaudio.com$' <<<"$info" || { echo "$info"; fail "lv2info shows no maker's mailbox"; }
+pass "lv2info: the maker's homepage and mailbox"
+
 # The framework's hosts load the installed plug-ins. (The suite's real-time trap needs symbols the
 # package strips: the built bundles run it.)
 mkdir -p "$work/home"
