@@ -65,6 +65,12 @@ SidechainPanel::SidechainPanel (QuelvaneProcessor& p) : analyzer (p), processor 
         knobs[i]->slider.setTooltip (text.help);
     }
 
+    missingInput.setText ("no sidechain input", juce::dontSendNotification);
+    missingInput.setJustificationType (juce::Justification::centred);
+    missingInput.setInterceptsMouseClicks (false, false);
+    missingInput.setTooltip ("The sidechain is on, but no input reaches it: route a source to the plug-in's "
+                             "sidechain in your host.");
+
     feedback.setTooltip ("Live plate motion the sidechain is driving: Whoop = pitch-bend, Water = slosh. Each stays "
                          "dark when its depth or effect is off.");
     analyzer.setComponentID ("outputAnalyzer");
@@ -75,6 +81,8 @@ SidechainPanel::SidechainPanel (QuelvaneProcessor& p) : analyzer (p), processor 
         addAndMakeVisible (*knob);
     addAndMakeVisible (feedback);
     addAndMakeVisible (analyzer);
+    addChildComponent (missingInput);
+    lookAndFeelChanged();
     refresh();
 }
 
@@ -88,7 +96,11 @@ bool SidechainPanel::sidechainAvailable() const
 void SidechainPanel::refresh()
 {
     const auto* on = processor.parameters.getRawParameterValue ("sc_on");
-    const bool enabled = sidechainAvailable() && on != nullptr && on->load() >= 0.5f;
+    const bool switchedOn = on != nullptr && on->load() >= 0.5f;
+    const bool available = sidechainAvailable();
+    const bool enabled = available && switchedOn;
+    if (missingInput.isVisible() != (switchedOn && ! available))
+        missingInput.setVisible (switchedOn && ! available);
     const float alpha = enabled ? 1.0f : 0.4f;
     for (auto& knob : knobs)
     {
@@ -115,6 +127,13 @@ void SidechainPanel::paint (juce::Graphics& g)
     g.drawText ("SIDECHAIN", 12, 5, 150, 16, juce::Justification::centredLeft, true);
 }
 
+void SidechainPanel::lookAndFeelChanged()
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    missingInput.setFont (vexo_ui::themeFont (*this, 10.5f, true));
+    missingInput.setColour (juce::Label::textColourId, theme.text);
+}
+
 void SidechainPanel::resized()
 {
     sidechainSwitch.setBounds (12, 36, 132, 28);
@@ -123,6 +142,8 @@ void SidechainPanel::resized()
         knobs[static_cast<size_t> (i)]->setBounds (152 + 106 * i, 20, 104, 80);
     analyzer.setBounds (592, 14, 372, 96);
     feedback.setBounds (12, 116, 964, 28);
+    // Over the knobs' captions, where the reason for their grey belongs.
+    missingInput.setBounds (152, 4, 424, 16);
 }
 
 } // namespace quelvane

@@ -26,11 +26,14 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
     // Follows the sidechain bus and "sc_on" with the knobs, and the published drive with the strip.
     void refresh();
 
     juce::ToggleButton sidechainSwitch, midiSwitch;
+    // Says why the knobs stay grey while the sidechain is switched on.
+    juce::Label missingInput;
     std::array<std::unique_ptr<Knob>, 4> knobs; // Whoop, Slosh, Follow, Bloom
     Feedback feedback;
     SpectrumAnalyzer analyzer;

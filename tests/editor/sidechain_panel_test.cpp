@@ -90,14 +90,14 @@ TEST_F (SidechainPanelTest, KnobsFollowTheSidechainBusAndItsSwitch)
     {
         juce::AudioChannelSet bus;
         float on;
-        bool enabled;
+        bool enabled, saysWhy;
     };
     const Case cases[] {
-        { juce::AudioChannelSet::disabled(), 1.0f, false },
-        { juce::AudioChannelSet::disabled(), 0.0f, false },
-        { stereo, 0.0f, false },
-        { stereo, 1.0f, true },
-        { juce::AudioChannelSet::mono(), 1.0f, true },
+        { juce::AudioChannelSet::disabled(), 1.0f, false, true }, // switched on, nothing to follow
+        { juce::AudioChannelSet::disabled(), 0.0f, false, false },
+        { stereo, 0.0f, false, false },
+        { stereo, 1.0f, true, false },
+        { juce::AudioChannelSet::mono(), 1.0f, true, false },
     };
     for (const auto& c : cases)
     {
@@ -111,6 +111,10 @@ TEST_F (SidechainPanelTest, KnobsFollowTheSidechainBusAndItsSwitch)
         }
         EXPECT_TRUE (panel.sidechainSwitch.isEnabled());
         EXPECT_TRUE (panel.midiSwitch.isEnabled());
+        EXPECT_EQ (panel.missingInput.isVisible(), c.saysWhy) << c.bus.getDescription() << " on " << c.on;
+        EXPECT_EQ (panel.missingInput.getText(), "no sidechain input");
+        for (auto& knob : panel.knobs) // the reason never hides what it explains
+            EXPECT_FALSE (panel.missingInput.getBounds().intersects (knob->getBounds().withTrimmedTop (15)));
     }
 }
 
