@@ -163,21 +163,48 @@ PlateView::HandleParameters PlateView::parametersOf (int band, PlateHandle handl
     return { tree.getParameter (bandId (band, xField[h])), tree.getParameter (bandId (band, yField[h])) };
 }
 
-void PlateView::mouseDown (const juce::MouseEvent& e)
+PlateHandle PlateView::handleAt (juce::Point<float> position) const noexcept
 {
-    if (isDragging())
-        return;
     const plate::Rect rect = plateBounds();
     if (rect.isEmpty())
-        return;
-
+        return PlateHandle::None;
     plate::Point centres[4];
     for (int h = 1; h <= 4; ++h)
     {
         const auto p = handlePosition (static_cast<PlateHandle> (h));
         centres[h - 1] = plate::handleCentre (rect, p.x, p.y);
     }
-    const PlateHandle hit = plate::hitTest ({ e.position.x, e.position.y }, centres);
+    return plate::hitTest ({ position.x, position.y }, centres);
+}
+
+void PlateView::setTooltip (const juce::String& newTooltip)
+{
+    placementHelp = newTooltip;
+    SettableTooltipClient::setTooltip (newTooltip);
+}
+
+juce::String PlateView::tooltipAt (juce::Point<float> position) const
+{
+    switch (handleAt (position))
+    {
+        case PlateHandle::Driver:
+            return "Driver (D): where the sound enters the plate. Move it to change which modes ring.";
+        case PlateHandle::PickupLeft:
+            return "Left pickup (L): where the left channel listens to the plate.";
+        case PlateHandle::PickupRight:
+            return "Right pickup (R): where the right channel listens to the plate.";
+        case PlateHandle::Water:
+        case PlateHandle::None:
+            break;
+    }
+    return placementHelp; // over the pool, or the plate itself
+}
+
+void PlateView::mouseDown (const juce::MouseEvent& e)
+{
+    if (isDragging())
+        return;
+    const PlateHandle hit = handleAt (e.position);
     if (hit == PlateHandle::None)
         return;
 

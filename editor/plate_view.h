@@ -46,6 +46,13 @@ public:
     plate::Rect plateBounds() const noexcept;
     plate::Point handlePosition (PlateHandle handle) const noexcept;
 
+    // The handle under a point of the view, or none.
+    PlateHandle handleAt (juce::Point<float> position) const noexcept;
+    // Each handle says what it is; elsewhere the view's own text.
+    juce::String tooltipAt (juce::Point<float> position) const;
+    juce::String getTooltip() override { return tooltipAt (getMouseXYRelative().toFloat()); }
+    void setTooltip (const juce::String& newTooltip) override;
+
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -138,6 +145,7 @@ private:
     Motion animation;
 
     RenderCache cache;
+    juce::String placementHelp;
 };
 
 // The editor's motion callbacks: the values the audio thread publishes, read without a lock.

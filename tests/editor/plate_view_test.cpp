@@ -388,4 +388,16 @@ TEST_F (PlateViewFixture, AccessibilityTitleDescriptionAndTooltip)
     EXPECT_EQ (view->getTooltip(), "Place the water pool on the plate - modes that move a lot under the pool bend the most.");
     EXPECT_EQ (view->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_FALSE (view->getMouseClickGrabsKeyboardFocus());
+
+    // Over a handle the tip names that handle; the pool keeps the view's own text.
+    const juce::String water = "Place the water pool on the plate - modes that move a lot under the pool bend the most.";
+    const std::pair<PlateHandle, juce::String> handles[] {
+        { PlateHandle::Driver, "Driver (D)" },
+        { PlateHandle::PickupLeft, "Left pickup (L)" },
+        { PlateHandle::PickupRight, "Right pickup (R)" },
+        { PlateHandle::Water, water },
+    };
+    for (const auto& [handle, start] : handles)
+        EXPECT_TRUE (view->tooltipAt (centreOf (handle)).startsWith (start)) << view->tooltipAt (centreOf (handle));
+    EXPECT_EQ (view->tooltipAt (at (0.05f, 0.05f)), water);
 }
