@@ -113,7 +113,10 @@ inline bool nearlyEqual (double a, double b) noexcept
 // The zoom menu's items, in order.
 constexpr std::array<double, 6> menuZooms { 0.7, 0.85, 1.0, 1.25, 1.5, 2.0 };
 
-// The link bar joins the centres of the first and the last active thumbnail at y 73.
+// The link bar joins the centres of the first and the last active thumbnail, in the free rows
+// between the link toggle's foot (73) and the cards' tops (77), with a stub down into each card.
+constexpr Box linkBar { 0, 74, 0, 2 };
+
 inline int thumbnailCentre (int band) noexcept
 {
     const auto& t = thumbnails[static_cast<size_t> (band)];

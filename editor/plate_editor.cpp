@@ -324,12 +324,12 @@ void PlateEditor::paint (juce::Graphics& g)
         const int first = layout::thumbnailCentre (0);
         const int end = layout::thumbnailCentre (last);
         if (end > first)
-            g.fillRect (first, 73, end - first, 1);
+            g.fillRect (first, layout::linkBar.y, end - first, layout::linkBar.h);
         for (int i = 0; i <= last; ++i)
         {
             const int top = thumbnailRects[static_cast<size_t> (i)].getY();
-            if (top + 1 > 71)
-                g.fillRect (layout::thumbnailCentre (i), 71, 1, top + 1 - 71);
+            if (top + 1 > layout::linkBar.y)
+                g.fillRect (layout::thumbnailCentre (i), layout::linkBar.y, layout::linkBar.h, top + 1 - layout::linkBar.y);
         }
     }
 

@@ -365,9 +365,12 @@ TEST_F (EditorFixture, LinkBarJoinsTheActiveThumbnailsOnly)
     const auto image = renderComponent (*editor, juce::Colours::black);
     const auto& t = editor->theme();
     const auto bar = t.surface.overlaidWith (t.accent.withAlpha (static_cast<juce::uint8> (0xa6)));
-    EXPECT_LE (channelDistance (image.getPixelAt (400, 73), bar), 2); // between plates 1 and 3
-    EXPECT_GT (channelDistance (image.getPixelAt (700, 73), bar), 20); // past plate 3's centre
-    EXPECT_LE (channelDistance (image.getPixelAt (621, 72), bar), 2); // plate 3's stub
+    EXPECT_LE (channelDistance (image.getPixelAt (450, 74), bar), 2); // between plates 1 and 3
+    EXPECT_GT (channelDistance (image.getPixelAt (700, 74), bar), 20); // past plate 3's centre
+    EXPECT_LE (channelDistance (image.getPixelAt (621, 76), bar), 2); // plate 3's stub
+    // In the window as drawn, not behind the link toggle or the plate-count buttons.
+    for (const int x : { 160, 200, 240, 270, 300, 330, 360, 390 })
+        EXPECT_LE (channelDistance (image.getPixelAt (x, 75), bar), 2) << x;
 }
 
 TEST_F (EditorFixture, StateKeepsZoomAndSkinThroughAFreshInstance)
