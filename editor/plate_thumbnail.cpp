@@ -84,6 +84,13 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& parameters, 
     attach ("Decay", [this] (float v) { values.bandDecay = v; });
     attach ("Level", [this] (float v) { values.level = v; });
     attach ("Material", [this] (float v) { values.material = plate::materialIndex (v); });
+    attach ("Mute", [this] (float v) { muted = v >= 0.5f; });
+    for (int b = 0; b < 4; ++b)
+        if (auto* p = parameters.getParameter ("band" + juce::String (b + 1) + "Solo"))
+            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this, b] (float v) {
+                soloed[static_cast<size_t> (b)] = v >= 0.5f;
+                repaint();
+            }));
     for (auto& a : attachments)
         a->sendInitialUpdate();
 
@@ -125,10 +132,16 @@ void PlateThumbnail::refreshColours()
     {
         b->setColour (juce::TextButton::buttonColourId, theme.surface);
         b->setColour (juce::TextButton::textColourOffId, readableDimInk (theme, 0xa8));
-        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     }
-    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc0504b));
-    soloButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffcf9b34));
+    // Neither white nor dark text reads 4.5:1 on the mute red, so the red is darkened as a switched-on
+    // toggle's accent is, until white does; the solo amber keeps its colour and takes dark text.
+    const auto muteOn = vexo_ui::toggleOnFill (juce::Colour (0xffc0504b));
+    const juce::Colour soloOn (0xffcf9b34);
+    muteButton.setColour (juce::TextButton::buttonOnColourId, muteOn);
+    soloButton.setColour (juce::TextButton::buttonOnColourId, soloOn);
+    // Judged on the fill the look really draws, the colour at 0.9 saturation.
+    muteButton.setColour (juce::TextButton::textColourOnId, vexo_ui::inkOnFill (muteOn.withMultipliedSaturation (0.9f), theme));
+    soloButton.setColour (juce::TextButton::textColourOnId, vexo_ui::inkOnFill (soloOn.withMultipliedSaturation (0.9f), theme));
     materialBox.setColour (juce::ComboBox::backgroundColourId, theme.surface);
     materialBox.setColour (juce::ComboBox::textColourId, theme.text);
     materialBox.setColour (juce::ComboBox::outlineColourId, theme.text.withAlpha (static_cast<juce::uint8> (0x40)));
@@ -144,6 +157,8 @@ void PlateThumbnail::setActive (bool shouldBeActive)
     const juce::String name = bandName();
     setInterceptsMouseClicks (active, active);
     setWantsKeyboardFocus (active);
+    // Disabled as well as deaf, so its mute, solo and metal are greyed and do not look live.
+    setEnabled (active);
     if (active)
     {
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -160,6 +175,12 @@ void PlateThumbnail::setActive (bool shouldBeActive)
         setTooltip (name + " plate is off because the active plate count is lower.");
     }
     repaint();
+}
+
+bool PlateThumbnail::isHeard() const noexcept
+{
+    const bool anySoloed = std::find (soloed.begin(), soloed.end(), true) != soloed.end();
+    return ! muted && (! anySoloed || soloed[static_cast<size_t> (band)]);
 }
 
 void PlateThumbnail::setRangeText (const juce::String& text)
@@ -246,7 +267,7 @@ void PlateThumbnail::rebuildCacheIfNeeded (plate::Rect rect, juce::Colour backgr
     cache.miniature.reset();
 }
 
-void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity)
+void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity, float veil)
 {
     const auto& theme = vexo_ui::themeFor (*this);
     const plate::Rect rect = plate::miniaturePlate (static_cast<float> (getWidth()), values.size, values.shape);
@@ -282,6 +303,11 @@ void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity)
         });
     }
     cache.miniature.drawTo (g);
+    if (veil > 0.0f)
+    {
+        g.setColour (theme.surface.withAlpha (veil));
+        g.fillRect (area.expanded (1.0f));
+    }
 
     const juce::Colour ink = plate::inkOver (metal.base);
     const auto at = [rect] (float x, float y) { return plate::handleCentre (rect, unitClamp (x), unitClamp (y)); };
@@ -370,9 +396,9 @@ void PlateThumbnail::paint (juce::Graphics& g)
     g.setColour (focused ? bandColour : theme.outline);
     g.drawRoundedRectangle (card.reduced (0.5f * line), 5.0f, line);
 
-    g.setColour (bandColour);
+    g.setColour (active ? bandColour : bandColour.withMultipliedAlpha (0.45f));
     g.fillRoundedRectangle ({ 8.0f, 7.0f, 4.0f, 10.0f }, 1.0f);
-    g.setColour (theme.textStrong);
+    g.setColour (active ? theme.textStrong : dimmedInk (theme.textStrong, 0x99, theme.surface));
     g.setFont (vexo_ui::themeFont (*this, 10.0f, true));
     g.drawText (bandName(), juce::Rectangle<int> (17, 4, 58, 16), juce::Justification::centredLeft, false);
 
@@ -391,7 +417,9 @@ void PlateThumbnail::paint (juce::Graphics& g)
         g.drawFittedText (range, juce::Rectangle<int> (143, 4, getWidth() - 151, 16), juce::Justification::centredRight, 1, 0.92f);
     }
 
-    paintMiniature (g, active ? 1.0f : 0.35f);
+    // The plate fades under a veil of the card's surface: off, or silenced by a mute or another's solo.
+    paintMiniature (g, active ? 1.0f : 0.35f, ! active ? offVeil : isHeard() ? 0.0f
+                                                                             : silentVeil);
 
     if (active)
     {

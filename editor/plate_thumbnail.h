@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,6 +28,11 @@ public:
     void setActive (bool shouldBeActive);
     bool isActive() const noexcept { return active; }
 
+    // Whether the plate is heard: not muted, and soloed or no plate soloed. A silent plate's miniature
+    // is veiled, as an inactive one's is, more.
+    bool isHeard() const noexcept;
+    static constexpr float silentVeil = 0.4f, offVeil = 0.6f; // alpha of the surface laid over the miniature
+
     // The band's frequency range, "20 Hz-250 Hz"; empty for an inactive plate.
     void setRangeText (const juce::String& text);
     const juce::String& rangeText() const noexcept { return range; }
@@ -47,8 +53,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
-    // The plate miniature alone, its patina drawn at the given opacity.
-    void paintMiniature (juce::Graphics&, float textureOpacity);
+    // The plate miniature alone, its patina drawn at the given opacity, its face under a veil of the
+    // surface at the given alpha (the handles stay clear).
+    void paintMiniature (juce::Graphics&, float textureOpacity, float veil = 0.0f);
 
     int cacheBuilds() const noexcept { return cache.builds; }
 
@@ -90,6 +97,8 @@ private:
     const int band;
     Values values;
     bool active = true;
+    bool muted = false;
+    std::array<bool, 4> soloed {}; // every band's, so a card knows another is soloed
     juce::String range;
     juce::Colour bandColour;
     RenderCache cache;

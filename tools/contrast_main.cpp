@@ -128,6 +128,13 @@ int main (int argc, char* argv[])
             findings = audit (editor, editor, options);
             for (auto& menuFindings : auditMenus (editor, options))
                 findings.insert (findings.end(), menuFindings.begin(), menuFindings.end());
+            // What a fresh window does not show: plates switched off, a muted plate and a soloed one.
+            for (const auto& [id, value] : { std::pair<const char*, float> { "plates", 1.0f }, { "band1Mute", 1.0f }, { "band2Solo", 1.0f } })
+                if (auto* p = processor.parameters.getParameter (id))
+                    p->setValueNotifyingHost (p->convertTo0to1 (value));
+            editor.runTimerOnce();
+            const auto states = audit (editor, editor, options);
+            findings.insert (findings.end(), states.begin(), states.end());
         }
         else
         {

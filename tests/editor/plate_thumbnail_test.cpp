@@ -32,15 +32,15 @@ struct PlateThumbnailFixture : ::testing::Test
 
     juce::Image renderCard (int band) { return renderComponent (*cards[band], theme().background); }
 
-    // The miniature alone on the card's surface, its patina at an opacity.
-    juce::Image renderMiniature (int band, float textureOpacity)
+    // The miniature alone on the card's surface, its patina at an opacity, under a veil.
+    juce::Image renderMiniature (int band, float textureOpacity, float veil = 0.0f)
     {
         juce::Image image (juce::Image::ARGB, 234, 100, true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.fillAll (theme().background);
         g.setColour (theme().surface);
         g.fillRoundedRectangle (0.0f, 0.0f, 234.0f, 100.0f, 5.0f);
-        cards[band]->paintMiniature (g, textureOpacity);
+        cards[band]->paintMiniature (g, textureOpacity, veil);
         return image;
     }
 
@@ -103,17 +103,18 @@ TEST_F (PlateThumbnailFixture, OffStateIgnoresClicksAndFocusAndDimsThePatina)
     EXPECT_FALSE (cards[2]->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_EQ (clicks[2], 0);
 
-    // The miniature stays, its patina at 35 %; no trim bars, an OFF pill instead.
+    // The miniature stays, its patina at 35 % and its face veiled; no trim bars, an OFF pill instead.
     const auto off = renderCard (2);
     const auto clean = renderMiniature (2, 0.0f);
     const auto dimmed = renderMiniature (2, 0.35f);
+    const auto veiled = renderMiniature (2, 0.35f, PlateThumbnail::offVeil);
     const auto full = renderMiniature (2, 1.0f);
     const auto mini = plate::miniaturePlate (234.0f, 0.5f, 2.0f);
     double patina = 0.0, dimmedPatina = 0.0;
     for (int y = static_cast<int> (mini.y) + 1; y < static_cast<int> (mini.bottom()) - 1; ++y)
         for (int x = static_cast<int> (mini.x) + 1; x < static_cast<int> (mini.right()) - 1; ++x)
         {
-            ASSERT_LE (channelDistance (off.getPixelAt (x, y), dimmed.getPixelAt (x, y)), 1) << x << ", " << y;
+            ASSERT_LE (channelDistance (off.getPixelAt (x, y), veiled.getPixelAt (x, y)), 1) << x << ", " << y;
             patina += channelDistance (full.getPixelAt (x, y), clean.getPixelAt (x, y));
             dimmedPatina += channelDistance (dimmed.getPixelAt (x, y), clean.getPixelAt (x, y));
         }
@@ -224,7 +225,8 @@ TEST_F (PlateThumbnailFixture, FocusBorderBandColourAndCaptions)
     host.look.setTheme (other);
     cards[1]->refreshColours();
     EXPECT_EQ (renderCard (1).getPixelAt (9, 11), other.bandColours[1]);
-    EXPECT_EQ (cards[1]->muteButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xffc0504b));
+    // The mute red darkened until white reads on it, as a switched-on toggle's accent is.
+    EXPECT_EQ (cards[1]->muteButton.findColour (juce::TextButton::buttonOnColourId), vexo_ui::toggleOnFill (juce::Colour (0xffc0504b)));
     EXPECT_EQ (cards[1]->soloButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xffcf9b34));
     EXPECT_EQ (cards[1]->materialBox.findColour (juce::ComboBox::backgroundColourId), other.surface);
 }
@@ -271,4 +273,57 @@ TEST_F (PlateThumbnailFixture, AccessibilityTexts)
     ASSERT_NE (menu, nullptr);
     ASSERT_NE (menu->getValueInterface(), nullptr);
     EXPECT_EQ (menu->getValueInterface()->getCurrentValueAsString(), "Brass");
+}
+
+// An off plate is greyed as a whole: its mute, solo and metal are disabled with it, its miniature
+// veiled. A plate silenced by its mute or by another's solo keeps its controls but is veiled lighter.
+TEST_F (PlateThumbnailFixture, OffAndSilentPlatesLookIt)
+{
+    const auto mini = plate::miniaturePlate (234.0f, 0.5f, 2.0f);
+    // How far the miniature's face (between its handles) lies from the card's surface, on average.
+    const auto faceDistance = [this, &mini] (int band) {
+        const auto image = renderCard (band);
+        double sum = 0.0;
+        int n = 0;
+        for (int y = static_cast<int> (mini.y) + 3; y < static_cast<int> (mini.y) + 10; ++y)
+            for (int x = static_cast<int> (mini.x) + 3; x < static_cast<int> (mini.right()) - 3; ++x, ++n)
+                sum += channelDistance (image.getPixelAt (x, y), theme().surface);
+        return sum / n;
+    };
+    const double live = faceDistance (1);
+
+    cards[3]->setActive (false);
+    for (juce::Component* c : { static_cast<juce::Component*> (&cards[3]->muteButton), static_cast<juce::Component*> (&cards[3]->soloButton),
+                                static_cast<juce::Component*> (&cards[3]->materialBox) })
+        EXPECT_FALSE (c->isEnabled());
+    EXPECT_LT (faceDistance (3), 0.5 * live);
+    cards[3]->setActive (true);
+    EXPECT_TRUE (cards[3]->muteButton.isEnabled());
+
+    struct Case
+    {
+        const char* id; // set to on, the others off
+        bool heard[4];
+    };
+    const Case cases[] {
+        { nullptr, { true, true, true, true } },
+        { "band1Solo", { true, false, false, false } },
+        { "band3Solo", { false, false, true, false } },
+        { "band2Mute", { true, false, true, true } },
+    };
+    for (const auto& c : cases)
+    {
+        for (int b = 1; b <= 4; ++b)
+            for (const char* field : { "Solo", "Mute" })
+                setPlain (processor, "band" + juce::String (b) + field, 0.0f);
+        if (c.id != nullptr)
+            setPlain (processor, c.id, 1.0f);
+        for (int b = 0; b < 4; ++b)
+        {
+            EXPECT_EQ (cards[b]->isHeard(), c.heard[b]) << (c.id != nullptr ? c.id : "none") << " band " << b;
+            EXPECT_TRUE (cards[b]->soloButton.isEnabled());
+            if (b == 1) // the same plate as `live`, veiled or not
+                EXPECT_NEAR (faceDistance (b) / live, c.heard[b] ? 1.0 : 1.0 - PlateThumbnail::silentVeil, 0.12) << (c.id != nullptr ? c.id : "none");
+        }
+    }
 }
