@@ -18,12 +18,18 @@ namespace
     juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
     // Dialogs live inside the plug-in's window rather than on the desktop: centred on it, in its
-    // skin, and where hosts that keep plug-in windows apart still show them.
+    // skin, and where hosts that keep plug-in windows apart still show them. Inside the layer of the
+    // window that holds the bar when that layer covers it, so they zoom with the window.
     juce::Component& dialogHost (juce::Component& owner)
     {
-        if (auto* editor = owner.findParentComponentOfClass<juce::AudioProcessorEditor>())
-            return *editor;
-        return *owner.getTopLevelComponent();
+        auto* editor = owner.findParentComponentOfClass<juce::AudioProcessorEditor>();
+        if (editor == nullptr)
+            return *owner.getTopLevelComponent();
+        auto* layer = &owner;
+        while (layer->getParentComponent() != editor)
+            layer = layer->getParentComponent();
+        const bool covers = editor->getLocalArea (layer, layer->getLocalBounds()).expanded (2).contains (editor->getLocalBounds());
+        return layer != &owner && covers ? *layer : *editor;
     }
 
     // The theme's look, with the theme's font on the buttons too (the window's own look keeps the
@@ -47,6 +53,7 @@ namespace
               look (theme)
         {
             setLookAndFeel (&look);
+            setOpaque (false); // rounded corners over the window
             setColour (backgroundColourId, theme.surface);
             setColour (textColourId, theme.text);
             setColour (outlineColourId, theme.outline);
@@ -98,7 +105,10 @@ namespace
                 const auto text = safeThis != nullptr ? safeThis->getTextEditorContents ("name") : juce::String();
                 answered (result, text);
             };
-            sendLookAndFeelChange(); // lays out and centres on the host, now its parent
+            sendLookAndFeelChange(); // lays out, now in its parent
+            // The framework centres a dialog as a desktop window, dividing by the zoom of the layer
+            // it is asked to centre on; inside that layer there is nothing to divide.
+            setCentrePosition (getParentComponent()->getLocalBounds().getCentre());
             enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), true);
         }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 using namespace quelvane;
 using namespace quelvane::testing;
@@ -62,6 +64,34 @@ struct PresetBarSync : ::testing::Test
     }
 
     void edit() { setPlain (*processor, "mix", plainValue (*processor, "mix") > 0.5f ? 0.25f : 0.75f); }
+
+    // The bar's menu, as the user opens it, and one of its entries picked.
+    static void chooseFromBarMenu (PlateEditor& editor, const juce::String& text)
+    {
+        for (auto* child : editor.presets().getChildren())
+            if (auto* button = dynamic_cast<vexo_ui::PresetBar::MenuButton*> (child))
+                button->triggerClick();
+        runMessagesFor (40);
+        for (auto* menu : descendants (editor, [] (juce::Component& c) {
+                 auto* h = c.getAccessibilityHandler();
+                 return h != nullptr && c.isShowing() && h->getRole() == juce::AccessibilityRole::popupMenu;
+             }))
+            for (auto* item : menu->getChildren())
+                if (auto* h = item->getAccessibilityHandler(); h != nullptr && h->getTitle() == text)
+                    h->getActions().invoke (juce::AccessibilityActionType::press);
+        runMessagesFor (40);
+    }
+
+    static std::vector<juce::Component*> descendants (juce::Component& root, const std::function<bool (juce::Component&)>& wanted)
+    {
+        std::vector<juce::Component*> found;
+        if (wanted (root))
+            found.push_back (&root);
+        for (auto* child : root.getChildren())
+            for (auto* c : descendants (*child, wanted))
+                found.push_back (c);
+        return found;
+    }
 
     // A fresh processor restored from this one's saved state, as a host reopens a session.
     void reopenSession()
@@ -169,5 +199,36 @@ TEST_F (PresetBarSync, OpeningAWindowIsNoEdit)
             editor->runTimerOnce();
         EXPECT_FALSE (processor->presetChoice.modified());
         EXPECT_EQ (shown (*editor), processor->getProgramName (program));
+    }
+}
+
+// The preset dialogs open inside the plug-in's window, centred on it, and zoom with it.
+TEST_F (PresetBarSync, DialogsOpenCentredInsideTheWindowAtEveryZoom)
+{
+    const auto kept = juce::File (QUELVANE_TEST_OUTPUT_DIR).getChildFile ("preset-dialogs");
+    kept.createDirectory();
+    auto editor = open();
+    OnDesktop window (*editor);
+    for (const auto width : { 700, 1000, 1500, 2000 })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, juce::roundToInt (width * 0.782));
+        chooseFromBarMenu (*editor, "Save As...");
+        const auto dialogs = descendants (*editor, [] (juce::Component& c) { return dynamic_cast<juce::AlertWindow*> (&c) != nullptr && c.isVisible(); });
+        ASSERT_EQ (dialogs.size(), 1u);
+        auto& dialog = *dynamic_cast<juce::AlertWindow*> (dialogs.front());
+        EXPECT_FALSE (dialog.isOnDesktop());
+        const auto area = editor->getLocalArea (&dialog, dialog.getLocalBounds());
+        EXPECT_LE (std::abs (area.getCentreX() - editor->getWidth() / 2), width / 500 + 1);
+        EXPECT_LE (std::abs (area.getCentreY() - editor->getHeight() / 2), width / 500 + 1);
+        EXPECT_NEAR (area.getWidth() / editor->zoom(), dialog.getWidth(), 2.0); // drawn at the window's zoom
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto file = kept.getChildFile ("window-save-as-" + juce::String (width) + ".png");
+        file.deleteFile();
+        if (juce::FileOutputStream out (file); out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        dialog.exitModalState (0);
+        runMessagesFor (40);
     }
 }
