@@ -118,8 +118,10 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const float height = plotH - captionH;
     const float bottom = top + height;
 
-    // Chosen at each paint, as any theme may sit behind the plot.
-    const juce::Colour labelInk = readableInk ({ theme.backgroundTextDim, theme.backgroundText }, theme.background, 4.5);
+    // Chosen at each paint, as any theme may sit behind the plot. The labels are plain 8.5 units,
+    // whose thin strokes (Brasswork's serif most) never cover a whole pixel at zoom 1: the dim ink
+    // needs about twice 4.5:1 to be measured at 4.5:1 there.
+    const juce::Colour labelInk = readableInk ({ theme.backgroundTextDim, theme.backgroundText }, theme.background, 9.0);
     const juce::Colour curveInk = readableInk ({ theme.accent, theme.accentAlt, theme.backgroundText }, theme.background, 3.0);
 
     g.setFont (vexo_ui::themeFont (*this, 8.5f));

@@ -4,6 +4,7 @@
 #include "limit_led.h"
 #include "plate_count_selector.h"
 #include "plate_thumbnail.h"
+#include "spectrum_analyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -98,5 +99,22 @@ TEST (ControlContrast, EveryTextOfTheCardsCountAndLampReadsInEverySkin)
         EXPECT_GT (probed, 5 * 30) << theme.id;
         for (auto& card : cards)
             card.reset();
+    }
+}
+
+// The spectrum's caption and frequency labels, plain and small, read 4.5:1 as measured in every skin.
+TEST (ControlContrast, SpectrumLabelsReadInEverySkin)
+{
+    QuelvaneProcessor processor;
+    for (const auto& theme : vexo_ui::builtInThemes())
+    {
+        Backdrop panel (theme, theme.surface);
+        const vexo_ui::ScopedFontRouting routing (panel.look);
+        SpectrumAnalyzer analyzer (processor);
+        panel.hold (analyzer, { 0, 0, 372, 96 });
+        const auto findings = auditOf (panel);
+        EXPECT_EQ (findings.size(), 6u) << theme.id; // OUTPUT, 20, 100, 1k, 10k, 20k
+        for (const auto& f : findings)
+            EXPECT_GE (f.ratio + 1e-9, f.threshold) << theme.id << ": " << f.description << " " << f.ratio;
     }
 }
