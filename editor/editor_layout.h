@@ -113,6 +113,24 @@ inline bool nearlyEqual (double a, double b) noexcept
 // The zoom menu's items, in order.
 constexpr std::array<double, 6> menuZooms { 0.7, 0.85, 1.0, 1.25, 1.5, 2.0 };
 
+// What a window's title bar and its host's or the app's own bar take above the editor: a zoom fits
+// the screen only with room for them, or the window's top or foot ends up out of reach.
+constexpr int windowChromeHeight = 48;
+
+inline bool zoomFits (double zoom, int areaWidth, int areaHeight) noexcept
+{
+    const auto size = sizeForZoom (zoom);
+    return size.w <= areaWidth && size.h + windowChromeHeight <= areaHeight;
+}
+
+// The largest zoom that fits the area; the smallest zoom when none does, as nothing smaller exists.
+inline double largestFittingZoom (int areaWidth, int areaHeight) noexcept
+{
+    const double z = std::min (areaWidth / static_cast<double> (width),
+                               (areaHeight - windowChromeHeight) / static_cast<double> (height));
+    return std::clamp (z, minZoom, maxZoom);
+}
+
 // The link bar joins the centres of the first and the last active thumbnail, in the free rows
 // between the link toggle's foot (73) and the cards' tops (77), with a stub down into each card.
 constexpr Box linkBar { 0, 74, 0, 2 };

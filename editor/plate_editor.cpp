@@ -218,6 +218,9 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
         const juce::ScopedLock lock (processor.stateLock);
         z = layout::restoredZoom (zoomSettings.stateZoom(), zoomSettings.settingsZoom());
     }
+    // A zoom saved on a larger screen opens as large as this one allows.
+    if (const auto area = usableScreenArea(); ! area.isEmpty())
+        z = std::min (z, layout::largestFittingZoom (area.getWidth(), area.getHeight()));
 
     // While it is built the editor's constrainer is its own: no host has given it another yet.
     setResizable (true, true);
@@ -453,14 +456,27 @@ void PlateEditor::startUpdateCheck()
     updateStatusLabel.setText ("Checking...", juce::dontSendNotification);
 }
 
-void PlateEditor::showZoomMenu (juce::Point<int> screenPosition)
+juce::Rectangle<int> PlateEditor::usableScreenArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    // Before the window is shown, the host will most likely open it on the main screen.
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+juce::PopupMenu PlateEditor::zoomMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     menu.addSectionHeader ("Zoom");
     const char* zoomTexts[] { "70%", "85%", "100%", "125%", "150%", "200%" };
+    const auto area = usableScreenArea();
     for (size_t i = 0; i < layout::menuZooms.size(); ++i)
-        menu.addItem (zoomItemBase + static_cast<int> (i), zoomTexts[i], true, std::abs (layout::menuZooms[i] - zoom()) < 0.01);
+    {
+        const double z = layout::menuZooms[i];
+        const bool fits = area.isEmpty() || layout::zoomFits (z, area.getWidth(), area.getHeight());
+        menu.addItem (zoomItemBase + static_cast<int> (i), zoomTexts[i], fits, std::abs (z - zoom()) < 0.01);
+    }
 
     juce::PopupMenu skins;
     const auto& themes = vexo_ui::builtInThemes();
@@ -472,7 +488,12 @@ void PlateEditor::showZoomMenu (juce::Point<int> screenPosition)
     for (size_t i = 0; i < themes.size(); ++i)
         skins.addItem (skinItemBase + static_cast<int> (i), themes[i].name, true, themes[i].id == current);
     menu.addSubMenu ("Skin", skins);
+    return menu;
+}
 
+void PlateEditor::showZoomMenu (juce::Point<int> screenPosition)
+{
+    auto menu = zoomMenu();
     juce::Component::SafePointer<PlateEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
                         [safe] (int result) {

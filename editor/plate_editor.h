@@ -49,6 +49,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
 
     void showZoomMenu (juce::Point<int> screenPosition);
+    // The zoom and skin menu; zooms whose window would not fit the screen are greyed.
+    juce::PopupMenu zoomMenu();
+    // The screen's area free of panels and docks where the window is, or will likely open.
+    juce::Rectangle<int> usableScreenArea() const;
     // What a choice from that menu does (0 when it was dismissed).
     void menuItemChosen (int result);
     void showAboutBox();

@@ -55,11 +55,20 @@ TEST_F (EditorFixture, OpensAtTheRestoredZoom)
 {
     EXPECT_EQ (open()->getBounds(), juce::Rectangle<int> (0, 0, 1000, 782)); // first ever open
 
-    settings().setValue ("zoom", 1.5);
-    processor = std::make_unique<QuelvaneProcessor>();
-    EXPECT_EQ (open()->getBounds().getWidth(), 1500);
-    processor = std::make_unique<QuelvaneProcessor>();
-    EXPECT_EQ (open()->getBounds().getHeight(), 1173);
+    // A saved zoom opens as it was where it fits the screen, and as large as the screen allows where not.
+    const auto area = open()->usableScreenArea();
+    ASSERT_FALSE (area.isEmpty());
+    const double fitting = layout::largestFittingZoom (area.getWidth(), area.getHeight());
+    for (const double saved : { 0.85, 1.5, 2.0 })
+    {
+        settings().setValue ("zoom", saved);
+        processor = std::make_unique<QuelvaneProcessor>();
+        const auto size = open()->getBounds();
+        EXPECT_EQ (size.getWidth(), layout::sizeForZoom (std::min (saved, fitting)).w) << saved;
+        EXPECT_EQ (size.getHeight(), layout::sizeForZoom (std::min (saved, fitting)).h) << saved;
+        EXPECT_LE (size.getHeight() + layout::windowChromeHeight, std::max (area.getHeight(), 547 + layout::windowChromeHeight)) << saved;
+    }
+    EXPECT_EQ (layout::sizeForZoom (1.5).h, 1173);
 
     {
         const juce::ScopedLock lock (processor->stateLock);
@@ -80,6 +89,30 @@ TEST (EditorLayout, ZoomRestoreAndSizes)
     const Case cases[] { { 0.0, 0.0, 1.0 }, { 0.0, 1.5, 1.5 }, { 0.5, 1.5, 0.7 }, { 3.0, 0.0, 2.0 }, { -1.0, -2.0, 1.0 }, { std::nan (""), 1.25, 1.25 }, { 1.1, 1.5, 1.1 } };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (layout::restoredZoom (c.state, c.settings), c.zoom) << c.state << " " << c.settings;
+    // Which zooms fit a screen's free area, title bar included, and the largest that does.
+    struct Screen
+    {
+        int w, h;
+        double largest;
+        std::array<bool, 6> fits; // 70% to 200%
+    };
+    const Screen screens[] {
+        { 1600, 1200, 1152.0 / 782.0, { true, true, true, true, false, false } },
+        { 1920, 1080, 1032.0 / 782.0, { true, true, true, true, false, false } },
+        { 3840, 2160, 2.0, { true, true, true, true, true, true } },
+        { 800, 600, 552.0 / 782.0, { true, false, false, false, false, false } },
+        { 640, 480, 0.7, { false, false, false, false, false, false } }, // nothing fits: the smallest
+    };
+    for (const auto& screen : screens)
+    {
+        EXPECT_DOUBLE_EQ (layout::largestFittingZoom (screen.w, screen.h), screen.largest) << screen.w << "x" << screen.h;
+        for (size_t i = 0; i < layout::menuZooms.size(); ++i)
+            EXPECT_EQ (layout::zoomFits (layout::menuZooms[i], screen.w, screen.h), screen.fits[i]) << screen.w << "x" << screen.h << " " << layout::menuZooms[i];
+        const auto size = layout::sizeForZoom (layout::largestFittingZoom (screen.w, screen.h));
+        if (screen.largest > 0.7)
+            EXPECT_TRUE (size.w <= screen.w && size.h + layout::windowChromeHeight <= screen.h) << screen.w << "x" << screen.h;
+    }
+
     EXPECT_EQ (layout::sizeForZoom (1.25).w, 1250);
     EXPECT_EQ (layout::sizeForZoom (1.25).h, 978);
     EXPECT_EQ (layout::sizeForZoom (1.5).h, 1173);
@@ -106,6 +139,29 @@ TEST_F (EditorFixture, ResizingKeepsTheRatioAndWritesTheInstanceZoom)
         EXPECT_NEAR (editor->getWidth() / static_cast<double> (editor->getHeight()), 1000.0 / 782.0, 0.003);
         EXPECT_DOUBLE_EQ (static_cast<double> (stateProperty ("editorZoom")), editor->getWidth() / 1000.0);
     }
+}
+
+// A zoom whose window would not fit this screen is greyed, so the window can't be made larger than it.
+TEST_F (EditorFixture, ZoomsLargerThanTheScreenAreGreyed)
+{
+    auto editor = open();
+    const auto area = editor->usableScreenArea();
+    ASSERT_FALSE (area.isEmpty());
+    const auto menu = editor->zoomMenu();
+    int zooms = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const int index = item.itemID - 0x5A00;
+        if (index < 0 || index >= static_cast<int> (layout::menuZooms.size()))
+            continue;
+        ++zooms;
+        const double z = layout::menuZooms[static_cast<size_t> (index)];
+        EXPECT_EQ (item.isEnabled, layout::zoomFits (z, area.getWidth(), area.getHeight())) << item.text;
+        EXPECT_EQ (item.isTicked, index == 2) << item.text; // 100%
+    }
+    EXPECT_EQ (zooms, 6);
+    ASSERT_LT (area.getHeight(), 1564 + layout::windowChromeHeight) << "the test needs a screen smaller than 200%";
 }
 
 TEST_F (EditorFixture, MenuZoomAndSkinWriteWhereTheyLive)
@@ -377,7 +433,7 @@ TEST_F (EditorFixture, StateKeepsZoomAndSkinThroughAFreshInstance)
 {
     {
         auto editor = open();
-        editor->menuItemChosen (0x5A04); // 150%
+        editor->menuItemChosen (0x5A03); // 125%, which the test screen holds
         editor->menuItemChosen (0x5400 + 5); // Brasswork
     }
     juce::MemoryBlock saved;
@@ -387,7 +443,7 @@ TEST_F (EditorFixture, StateKeepsZoomAndSkinThroughAFreshInstance)
     QuelvaneProcessor restored;
     restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     PlateEditor editor (restored);
-    EXPECT_EQ (editor.getWidth(), 1500);
+    EXPECT_EQ (editor.getWidth(), 1250);
     EXPECT_EQ (editor.theme().id, "brasswork");
 }
 
