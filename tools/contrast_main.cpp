@@ -17,8 +17,9 @@ const char* const usage =
     "Usage: quelvane-contrast [window|gallery] [--theme ID|all] [--zoom F] [--failures-only]\n"
     "Measures the contrast of every text drawn against what is really behind it, one line per text:\n"
     "theme, text, ratio, threshold (4.5, or 3 for large text), PASS or FAIL, background and ink;\n"
-    "then the failures per theme.\n"
-    "  window   the plug-in window of a fresh processor (default)\n"
+    "then the failures per theme. Labels and buttons, and texts painted by components (\"text\").\n"
+    "  window   the plug-in window of a fresh processor, its open preset list, and the window with\n"
+    "           two plates, one muted and one soloed (default)\n"
     "  gallery  the UI kit's gallery\n"
     "Exit status: 0 when the audit ran, 2 for a usage error.\n";
 
