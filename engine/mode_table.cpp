@@ -259,6 +259,7 @@ void ModeTableBuilder::buildLists (const ModeTableRequest& request)
         }
 
         auto& list = bandLists[b];
+        list.reserve (static_cast<size_t> (plan.expected * 1.1) + 64); // one allocation, not a dozen doublings
         const double ePi = plan.E / (pi * pi), fPi = F / (pi * pi);
         for (long long m = 1; m <= plan.mMax; ++m)
         {
