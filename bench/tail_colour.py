@@ -158,8 +158,9 @@ def spectrograms(renderers, folder):
         subprocess.run([renderer, "--program", "Default Plate", "--param", "mix=1", "--tail", "2.5", "--bits",
                         "32", dry, wet], check=True, capture_output=True)
         picture = os.path.join(folder, "snare-default-plate-%s.png" % label)
-        subprocess.run(["sox", wet, "-n", "remix", "1", "spectrogram", "-x", "1200", "-y", "769", "-z", "90",
-                        "-t", "Default Plate, snare, wet only (%s)" % label, "-o", picture], check=True)
+        # The first 1.2 s, left channel: the lines outlive the snare by a few tenths of a second.
+        subprocess.run(["sox", wet, "-n", "remix", "1", "trim", "0", "1.2", "spectrogram", "-x", "1200", "-y", "1025",
+                        "-z", "90", "-t", "Default Plate, snare, wet only (%s)" % label, "-o", picture], check=True)
         print("spectrogram:", picture)
 
 
