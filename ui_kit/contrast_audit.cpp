@@ -1,9 +1,11 @@
 #include "contrast_audit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace vexo_ui::contrast
@@ -228,13 +230,14 @@ namespace
         }
         for (const auto& run : recorder.runs)
         {
-            // A pixel round the glyphs' box, so the background outnumbers a bold text's ink.
+            // The ink anywhere within a pixel of the glyphs; the background right behind them.
+            const auto glyphs = run.area.getSmallestIntegerContainer().getIntersection (c.getLocalBounds());
             const auto area = run.area.getSmallestIntegerContainer().expanded (1).getIntersection (c.getLocalBounds());
-            if (run.text.trim().isEmpty() || area.isEmpty())
+            if (run.text.trim().isEmpty() || glyphs.isEmpty())
                 continue;
             const bool large = run.height >= 24.0f || (run.height >= 18.66f && run.bold);
-            probes.push_back ({ "text " + quoted (run.text) + suffixFor (c), &c, area, area,
-                                large ? options.largeThreshold : options.normalThreshold });
+            probes.push_back ({ "text " + quoted (run.text) + suffixFor (c), &c, area, glyphs,
+                                large ? options.largeThreshold : options.normalThreshold, true });
         }
     }
 
@@ -262,7 +265,15 @@ namespace
         juce::uint32 at (int x, int y) const noexcept { return argb[(size_t) (y * width + x)]; }
     };
 
-    Snapshot render (juce::Component& root, float scale)
+    // Draws everything but text.
+    class TextlessRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+    public:
+        using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void drawGlyph (int, const juce::AffineTransform&) override {}
+    };
+
+    Snapshot render (juce::Component& root, float scale, bool withText = true)
     {
         Snapshot snapshot;
         snapshot.width = juce::roundToInt (scale * (float) root.getWidth());
@@ -274,9 +285,10 @@ namespace
         juce::Image image (juce::Image::ARGB, snapshot.width, snapshot.height, true,
                            juce::SoftwareImageType());
         {
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            root.paintEntireComponent (g, true);
+            TextlessRenderer textless (image);
+            auto g = withText ? std::make_unique<juce::Graphics> (image) : std::make_unique<juce::Graphics> (textless);
+            g->addTransform (juce::AffineTransform::scale (scale));
+            root.paintEntireComponent (*g, true);
         }
 
         snapshot.argb.resize ((size_t) snapshot.width * (size_t) snapshot.height);
@@ -379,6 +391,8 @@ std::vector<Finding> measure (juce::Component& root, const std::vector<Probe>& p
                               const Options& options)
 {
     const auto snapshot = render (root, options.scale);
+    const bool anyPainted = std::any_of (probes.begin(), probes.end(), [] (const Probe& p) { return p.painted; });
+    const auto textless = anyPainted ? render (root, options.scale, false) : Snapshot {};
 
     std::vector<Finding> findings;
     findings.reserve (probes.size());
@@ -401,8 +415,8 @@ std::vector<Finding> measure (juce::Component& root, const std::vector<Probe>& p
             if (sampleArea.getWidth() < 1 || sampleArea.getHeight() < 1)
                 sampleArea = textArea;
 
-            finding.background = backgroundIn (snapshot, pixelArea (root, *component, sampleArea,
-                                                                    options.scale, snapshot));
+            finding.background = backgroundIn (probe.painted ? textless : snapshot,
+                                               pixelArea (root, *component, sampleArea, options.scale, snapshot));
 
             if (finding.background.getAlpha() != 0)
             {

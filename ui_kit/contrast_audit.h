@@ -30,6 +30,9 @@ struct Probe
     juce::Rectangle<int> textArea; // in the component's coordinates; empty = all of it
     juce::Rectangle<int> sampleArea; // where the background is sampled; empty = textArea
     double threshold = 4.5;
+    // A text the component paints itself: its background is sampled in the picture drawn without
+    // any text, so the glyphs of a small bold word or a letter on a small disc cannot outnumber it.
+    bool painted = false;
 };
 
 struct Finding

@@ -44,7 +44,8 @@ std::vector<vexo_ui::contrast::Finding> auditOf (juce::Component& root, std::vec
 } // namespace
 
 // At zoom 1, as the window shows them: the cards' idle, muted and soloed M and S, their captions and
-// an off card's pill; the plate-count buttons whichever is selected and their caption; the unlit
+// an off card's pill and the miniatures' handle letters; the plate-count buttons whichever is
+// selected and their caption; the unlit
 // and the lit lamp's word. Each reads 4.5:1 in every skin, as the audit measures it.
 TEST (ControlContrast, EveryTextOfTheCardsCountAndLampReadsInEverySkin)
 {
@@ -90,9 +91,6 @@ TEST (ControlContrast, EveryTextOfTheCardsCountAndLampReadsInEverySkin)
         int probed = 0;
         for (const auto& f : findings)
         {
-            // The miniature's handle letters are the plate's picture, in its fixed colours; not these.
-            if (f.description == "text 'D'" || f.description == "text 'L'" || f.description == "text 'R'")
-                continue;
             ++probed;
             EXPECT_GE (f.ratio + 1e-9, f.threshold) << theme.id << ": " << f.description << " " << f.ratio;
         }

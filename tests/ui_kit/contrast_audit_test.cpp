@@ -732,4 +732,30 @@ TEST (ContrastAuditPaintedText, FindsEachDrawnTextWhereItLands)
     EXPECT_EQ (vexo_ui::contrast::collectPaintedTextProbes (root, withDisabled).size(), 3u);
 }
 
+// A bold letter on a small ringed disc (a plate's handle) covers most of its own box: its background
+// is what lies behind it with the text left out, the disc, not a blend of letter and ring.
+TEST (ContrastAuditPaintedText, BackgroundIsWhatLiesBehindTheGlyphs)
+{
+    const juce::Colour disc (0xffd08a4au), ink (0xff15181du);
+    Painted root ([disc, ink] (juce::Graphics& g) {
+        g.fillAll (juce::Colours::white);
+        const juce::Rectangle<float> box (20.0f, 20.0f, 8.0f, 8.0f);
+        g.setColour (disc);
+        g.fillEllipse (box);
+        g.setColour (ink);
+        g.drawEllipse (box, 1.2f);
+        g.setFont (juce::Font (8.0f, juce::Font::bold));
+        g.drawText ("D", box, juce::Justification::centred, false);
+    });
+    root.setBounds (0, 0, 48, 48);
+
+    const auto options = auditOptions();
+    const auto probes = vexo_ui::contrast::collectPaintedTextProbes (root, options);
+    ASSERT_EQ (descriptionsOf (probes), (std::vector<std::string> { "text 'D'" }));
+    EXPECT_TRUE (probes[0].painted);
+    const auto findings = vexo_ui::contrast::measure (root, probes, options);
+    EXPECT_EQ (findings[0].background, disc);
+    EXPECT_GT (findings[0].ratio, 4.5);
+}
+
 } // namespace
