@@ -1,5 +1,6 @@
 #include "knob.h"
 
+#include "value_text_fit.h"
 #include "vexo_look_and_feel.h"
 
 namespace quelvane
@@ -42,6 +43,53 @@ Knob::Knob (juce::AudioProcessorValueTreeState& parameters, const char* paramete
 }
 
 Knob::~Knob() = default;
+
+float Knob::widestValueTextPerHeight()
+{
+    constexpr float measuringHeight = 100.0f;
+    const auto font = vexo_ui::themeFont (*this, measuringHeight);
+    // Every digit as wide as the widest one: the ends of the range then bound every value between.
+    juce::juce_wchar widestDigit = '0';
+    for (juce::juce_wchar d = '0'; d <= '9'; ++d)
+        if (font.getStringWidthFloat (juce::String::charToString (d)) > font.getStringWidthFloat (juce::String::charToString (widestDigit)))
+            widestDigit = d;
+    float widest = 0.0f;
+    for (const double value : { slider.getMinimum(), slider.getMaximum() })
+    {
+        auto text = slider.getTextFromValue (value);
+        for (juce::juce_wchar d = '0'; d <= '9'; ++d)
+            text = text.replaceCharacter (d, widestDigit);
+        widest = std::max (widest, font.getStringWidthFloat (text));
+    }
+    return widest / measuringHeight;
+}
+
+void Knob::setValueTextHeight (float height)
+{
+    const value_text::Room room { widestValueTextPerHeight(), getWidth() };
+    const bool newHeight = ! slider.getProperties().contains ("valueTextHeight")
+                           || static_cast<float> (slider.getProperties()["valueTextHeight"]) != height;
+    slider.getProperties().set ("valueTextHeight", height);
+    const int width = value_text::boxWidth (room, height);
+    if (slider.getTextBoxWidth() != width)
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, width, compact ? 16 : 18); // makes a new box
+    else if (newHeight)
+        slider.sendLookAndFeelChange(); // the box is made again in the look's font at the new height
+}
+
+void fitValueTexts (const std::vector<Knob*>& row)
+{
+    std::vector<value_text::Room> rooms;
+    for (auto* knob : row)
+        if (knob != nullptr && knob->getWidth() > 0)
+            rooms.push_back ({ knob->widestValueTextPerHeight(), knob->getWidth() });
+    if (rooms.empty())
+        return;
+    const float height = value_text::sharedHeight (rooms);
+    for (auto* knob : row)
+        if (knob != nullptr && knob->getWidth() > 0)
+            knob->setValueTextHeight (height);
+}
 
 void Knob::resized()
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace quelvane
 {
@@ -19,6 +20,12 @@ public:
 
     void resized() override;
 
+    // The widest text the knob can show anywhere in its range, unit included, in its value font at a
+    // height of one.
+    float widestValueTextPerHeight();
+    // The value text's height; its box is fitted to the widest text.
+    void setValueTextHeight (float height);
+
     juce::Slider slider;
     juce::Label caption;
 
@@ -26,5 +33,9 @@ private:
     const bool compact;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 };
+
+// Gives a row of knobs one value text size at which every knob's widest text fits: no value is
+// cut or squeezed, and neighbours read alike. Call once the knobs have their widths.
+void fitValueTexts (const std::vector<Knob*>& row);
 
 } // namespace quelvane

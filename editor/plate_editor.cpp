@@ -383,6 +383,7 @@ void PlateEditor::resized()
     globalLabel.setBounds (toRect (layout::globalLabel));
     for (int k = 0; k < 9; ++k)
         globalKnobs[static_cast<size_t> (k)]->setBounds (toRect (layout::globalKnob (k)));
+    fitKnobValueTexts();
     sidechainPanel->setBounds (toRect (layout::sidechainPanel));
     for (size_t s = 0; s < 4; ++s)
         sectionRects[s] = toRect (layout::sections[s]);
@@ -571,12 +572,25 @@ void PlateEditor::refreshThemeColours()
     for (auto& knob : sidechainPanel->knobs)
         knob->caption.setColour (juce::Label::textColourId, vexo_ui::themeFor (*knob).textStrong);
 
+    fitKnobValueTexts(); // another skin, another font
     for (auto& thumb : thumbnails)
         thumb->refreshColours();
     plateCountSelector->refreshColours();
     for (auto& d : dividers)
         d->refreshColours();
     sidechainPanel->repaint();
+}
+
+void PlateEditor::fitKnobValueTexts()
+{
+    const auto rowOf = [] (auto& knobs) {
+        std::vector<Knob*> row;
+        for (auto& knob : knobs)
+            row.push_back (knob.get());
+        return row;
+    };
+    fitValueTexts (rowOf (globalKnobs));
+    fitValueTexts (rowOf (focusKnobs)); // one grid, one size
 }
 
 void PlateEditor::repaintLayoutArea (const layout::Box& box)

@@ -105,6 +105,7 @@ private:
     void startUpdateCheck();
     void applyTheme (const juce::String& id);
     void repaintLayoutArea (const layout::Box& box);
+    void fitKnobValueTexts();
     void buildPresetBar();
 
     QuelvaneProcessor& processor;

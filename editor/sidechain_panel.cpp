@@ -132,6 +132,7 @@ void SidechainPanel::lookAndFeelChanged()
     const auto& theme = vexo_ui::themeFor (*this);
     missingInput.setFont (vexo_ui::themeFont (*this, 10.5f, true));
     missingInput.setColour (juce::Label::textColourId, theme.text);
+    fitValueTexts ({ knobs[0].get(), knobs[1].get(), knobs[2].get(), knobs[3].get() });
 }
 
 void SidechainPanel::resized()
@@ -140,6 +141,7 @@ void SidechainPanel::resized()
     midiSwitch.setBounds (12, 66, 132, 28);
     for (int i = 0; i < static_cast<int> (knobs.size()); ++i)
         knobs[static_cast<size_t> (i)]->setBounds (152 + 106 * i, 20, 104, 80);
+    fitValueTexts ({ knobs[0].get(), knobs[1].get(), knobs[2].get(), knobs[3].get() });
     analyzer.setBounds (592, 14, 372, 96);
     feedback.setBounds (12, 116, 964, 28);
     // Over the knobs' captions, where the reason for their grey belongs.

@@ -332,6 +332,15 @@ juce::Font VexoLookAndFeel::getTextButtonFont (juce::TextButton& button, int but
     return LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
 }
 
+juce::Label* VexoLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+    const auto height = slider.getProperties().getWithDefault ("valueTextHeight", 15.0);
+    label->setFont (themeFont (static_cast<float> (static_cast<double> (height))));
+    label->setMinimumHorizontalScale (1.0f);
+    return label;
+}
+
 void VexoLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& bubble, juce::Image&)
 {
     // A card of the window's own, not the framework's translucent grey: what sits inside reads on

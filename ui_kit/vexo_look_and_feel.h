@@ -39,6 +39,9 @@ public:
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
+    // A knob's value text in the theme's font, at the height its owner chose (the slider's property
+    // "valueTextHeight"), never squeezed: the owner sizes the box to fit.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 10; }
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override { return 4.0f; }
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;

@@ -1,5 +1,6 @@
 #include "editor_test_support.h"
 #include "knob.h"
+#include "value_text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,32 @@ TEST (Knob, UnknownIdWorksUnbound)
     knob.slider.setValue (5.0);
     EXPECT_EQ (knob.caption.getText(), "GHOST");
     EXPECT_EQ (knob.slider.getTextValueSuffix(), "");
+}
+
+// A row takes the largest height at which every knob's widest text fits its knob, in quarter steps.
+TEST (Knob, ValueTextRowSharesTheLargestHeightThatFitsEveryKnob)
+{
+    using value_text::Room;
+    struct Case
+    {
+        std::vector<Room> row;
+        float height;
+    };
+    const Case cases[] {
+        { { { 3.0f, 106 }, { 4.0f, 106 } }, 15.0f }, // 60 px at 15: room to spare
+        { { { 3.0f, 106 }, { 7.2f, 106 } }, 13.0f }, // 94 / 7.2 = 13.06
+        { { { 7.2f, 106 }, { 7.2f, 112 } }, 13.0f }, // the narrower knob decides
+        { { { 30.0f, 106 } }, 9.0f }, // never below legible
+        { {}, 15.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const float h = value_text::sharedHeight (c.row);
+        EXPECT_FLOAT_EQ (h, c.height);
+        for (const auto& knob : c.row)
+            if (h > value_text::smallestHeight)
+                EXPECT_LE (knob.widthPerHeight * h + value_text::boxPadding, static_cast<float> (value_text::boxWidth (knob, h)));
+    }
+    EXPECT_EQ (value_text::boxWidth ({ 4.0f, 106 }, 15.0f), 72);
+    EXPECT_EQ (value_text::boxWidth ({ 9.0f, 106 }, 15.0f), 106); // never wider than the knob
 }

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <utility>
 
 using namespace quelvane;
@@ -486,5 +488,47 @@ TEST_F (EditorFixture, AboutBoxPointsAtHelpAndEndsWithItsText)
                     lowestInk = static_cast<int> (y);
         EXPECT_GT (lowestInk, boxArea.getBottom() - 40) << "an empty band at the foot, at zoom " << z;
         // Closing the window with the box open is fine.
+    }
+}
+
+// No value text is cut or squeezed in any skin: every knob's box holds the texts of both ends of its
+// range whole, and the knobs of a row show their values in one size.
+TEST_F (EditorFixture, EveryValueTextFitsWholeAndARowSharesOneSize)
+{
+    for (const auto& theme : vexo_ui::builtInThemes())
+    {
+        {
+            const juce::ScopedLock lock (processor->stateLock);
+            processor->parameters.state.setProperty ("theme", theme.id, nullptr);
+        }
+        auto editor = open();
+        std::map<std::pair<juce::Component*, bool>, std::set<float>> rowHeights;
+        int knobs = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+            if (auto* knob = dynamic_cast<Knob*> (&c))
+            {
+                ++knobs;
+                juce::Label* box = nullptr;
+                for (auto* child : knob->slider.getChildren())
+                    if (auto* label = dynamic_cast<juce::Label*> (child))
+                        box = label;
+                ASSERT_NE (box, nullptr);
+                EXPECT_FLOAT_EQ (box->getMinimumHorizontalScale(), 1.0f);
+                const auto room = static_cast<float> (box->getWidth() - box->getBorderSize().getLeftAndRight());
+                for (const double value : { knob->slider.getMinimum(), knob->slider.getMaximum() })
+                {
+                    const auto text = knob->slider.getTextFromValue (value);
+                    EXPECT_LE (box->getFont().getStringWidthFloat (text), room) << theme.id << ": " << text;
+                }
+                rowHeights[{ knob->getParentComponent(), knob->getY() >= layout::globalKnob (0).y }].insert (box->getFont().getHeight());
+                return;
+            }
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (*editor);
+        EXPECT_EQ (knobs, 22) << theme.id;
+        for (const auto& [row, heights] : rowHeights)
+            EXPECT_EQ (heights.size(), 1u) << theme.id;
     }
 }
