@@ -120,6 +120,12 @@ void ModeBank::setParams (const BandParams& params) noexcept
     refreshAll();
 }
 
+void ModeBank::jumpToTargets() noexcept
+{
+    initialised = false;
+    setParams (target);
+}
+
 void ModeBank::setModulation (float pitch, float sloshAmount) noexcept
 {
     pitchMod = pitch;

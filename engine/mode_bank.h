@@ -26,6 +26,8 @@ public:
     // Table swap: starts silent, the sweep brings the modes in over the next ticks.
     void loadAndClear (const ModeTable& table) noexcept;
     void setParams (const BandParams& params) noexcept;
+    // The targets become the current values at once, as after a reset: no glide.
+    void jumpToTargets() noexcept;
     // Pitch (-1..1) and slosh (0..2) modulation from the engine's control sources.
     void setModulation (float pitchMod, float sloshMod) noexcept;
 

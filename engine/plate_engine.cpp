@@ -83,6 +83,18 @@ void PlateEngine::applySettings (const EngineSettings& settings) noexcept
     }
 }
 
+void PlateEngine::startAt (const EngineSettings& settings) noexcept
+{
+    applySettings (settings);
+    wetChain.snap();
+    for (int b = 0; b < 2; ++b)
+    {
+        banks[b].jumpToTargets();
+        bankGains[b].setTarget (banks[b].gainEnergy(), avgMetalDecay);
+        bankGains[b].snap();
+    }
+}
+
 void PlateEngine::setMidiControllers (float pitchBend, float modWheel) noexcept
 {
     sources.setMidiTargets (pitchBend, modWheel);

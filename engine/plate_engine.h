@@ -34,6 +34,9 @@ public:
     void prepare (const EngineSettings& settings, double sampleRate);
 
     void applySettings (const EngineSettings& settings) noexcept;
+    // For the first block after prepare: the settings are where the sound starts, not where it
+    // glides to. A new geometry still comes from the worker, cross-faded in.
+    void startAt (const EngineSettings& settings) noexcept;
     void setMidiControllers (float pitchBend, float modWheel) noexcept;
 
     // In place is fine; inRight may equal inLeft and outRight may equal outLeft (mono).

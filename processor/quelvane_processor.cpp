@@ -70,13 +70,17 @@ void QuelvaneProcessor::prepareToPlay (double sampleRate, int)
     publishedSampleRate.store (sampleRate);
     midiControllers = {};
     spectrumTap.reset();
+    firstBlockAfterPrepare = true;
 }
 
 void QuelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    engine.applySettings (readEngineSettings());
+    if (firstBlockAfterPrepare.exchange (false))
+        engine.startAt (readEngineSettings());
+    else
+        engine.applySettings (readEngineSettings());
 
     for (const auto message : midi)
         midiControllers.handle (message.data, message.numBytes);

@@ -77,6 +77,8 @@ private:
 
     EngineSettingsReader settingsReader { parameters };
     MidiControllerState midiControllers;
+    // Values a host sets between prepare and the first block are heard from its first sample.
+    std::atomic<bool> firstBlockAfterPrepare { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvaneProcessor)
 };

@@ -471,6 +471,32 @@ TEST_P (HostedPlugin, HostChosenProgramIsShownToTheHost)
     EXPECT_NEAR (parameters.at ("band1Size")->getValue(), parameters.at ("band1Size")->getValueForText ("0.75"), 1.0e-6f);
 }
 
+// A value the host sets before the first block is heard from the first sample, not glided to from
+// where the plug-in was: an impulse at sample 0 comes out dry with Mix at 0 and not at all with Mix
+// at 1. Again each time the host prepares anew (for LV2, a new activation). (The framework's LV2
+// host carries its values through a state it saves and restores when it prepares, so they are set
+// after it.)
+TEST_P (HostedPlugin, FirstBlockStartsAtValuesSetBeforeIt)
+{
+    auto plugin = instantiate (format(), 48000.0, 512);
+    const auto parameters = realParameters (format(), *plugin);
+    ASSERT_EQ (parameters.count ("mix"), 1u);
+    for (const float mix : { 1.0f, 0.0f, 1.0f })
+    {
+        plugin->prepareToPlay (48000.0, 512);
+        parameters.at ("mix")->setValue (mix);
+        juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 512);
+        buffer.clear();
+        for (int c = 0; c < plugin->getTotalNumInputChannels(); ++c)
+            buffer.setSample (c, 0, 1.0f);
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        for (int c = 0; c < plugin->getTotalNumOutputChannels(); ++c)
+            EXPECT_NEAR (buffer.getSample (c, 0), 1.0f - mix, 1.0e-4f) << "Mix " << mix << ", channel " << c;
+        plugin->releaseResources();
+    }
+}
+
 TEST_P (HostedPlugin, EveryOfferedBusLayoutProcesses)
 {
     using Set = juce::AudioChannelSet;
