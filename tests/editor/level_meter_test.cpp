@@ -1,6 +1,7 @@
 #include "editor_test_support.h"
 #include "level_meter.h"
 #include "limit_led.h"
+#include "readable_ink.h"
 #include "meter_scale.h"
 
 #include <gtest/gtest.h>
@@ -267,12 +268,15 @@ TEST (LimitLed, DarkShowsOnlyTheRingLitFillsAmber)
         const auto other = c.ring == amber ? theme.outline : amber;
         EXPECT_TRUE (closerTo (image.getPixelAt (1, 11), c.ring, other)) << c.brightness;
 
-        // The strongest glyph pixel of "LIMIT" shows the text's alpha.
+        // The strongest glyph pixel of "LIMIT" shows the text at its alpha on the header it sits on,
+        // raised as far as it must be to read.
         int strongest = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 14; x < 56; ++x)
                 strongest = std::max (strongest, channelDistance (image.getPixelAt (x, y), theme.background));
-        const auto full = theme.background.overlaidWith (theme.backgroundText.withAlpha (static_cast<juce::uint8> (c.textAlpha)));
-        EXPECT_NEAR (strongest, channelDistance (full, theme.background), 8) << c.brightness;
+        const auto full = dimmedInk (theme.backgroundText, static_cast<juce::uint8> (c.textAlpha), theme.header, 8.0);
+        // Plain 10-unit glyphs cover at best about 85 % of a pixel, so a strong ink shows a little weaker.
+        const int expected = channelDistance (full, theme.background);
+        EXPECT_NEAR (strongest, expected, std::max (8, expected / 6)) << c.brightness;
     }
 }
