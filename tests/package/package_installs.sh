@@ -86,7 +86,7 @@ bash "$tests/hosts/jalv_lv2.sh" "$root/usr/lib/lv2/Quelvane.lv2" >"$work/jalv.lo
 pass "jalv: $(grep -c '^ok:' "$work/jalv.log") checks on the installed LV2"
 
 # The installed app opens its window.
-bash "$tests/standalone/standalone_starts.sh" "$root/usr/bin/quelvane" >"$work/app.log" 2>&1 || { cat "$work/app.log"; fail "the installed app"; }
+QUELVANE_SCREENSHOT_DIR="$work/shots" bash "$tests/standalone/standalone_starts.sh" "$root/usr/bin/quelvane" >"$work/app.log" 2>&1 || { cat "$work/app.log"; fail "the installed app"; }
 pass "the installed app starts with its window"
 
 # The installed renderer renders.
