@@ -31,7 +31,7 @@ public:
     // Whether the plate is heard: not muted, and soloed or no plate soloed. A silent plate's miniature
     // is veiled, as an inactive one's is, more.
     bool isHeard() const noexcept;
-    static constexpr float silentVeil = 0.4f, offVeil = 0.6f; // alpha of the surface laid over the miniature
+    static constexpr float silentVeil = 0.5f, offVeil = 0.6f; // alpha of the surface laid over the miniature
 
     // The band's frequency range, "20 Hz-250 Hz"; empty for an inactive plate.
     void setRangeText (const juce::String& text);

@@ -326,4 +326,15 @@ TEST_F (PlateThumbnailFixture, OffAndSilentPlatesLookIt)
                 EXPECT_NEAR (faceDistance (b) / live, c.heard[b] ? 1.0 : 1.0 - PlateThumbnail::silentVeil, 0.12) << (c.id != nullptr ? c.id : "none");
         }
     }
+
+    // The row with LOW soloed and HIGH off, kept to look at.
+    setPlain (processor, "band3Solo", 0.0f);
+    setPlain (processor, "band1Solo", 1.0f);
+    cards[3]->setActive (false);
+    const auto row = renderComponent (host, theme().background);
+    const auto kept = juce::File (QUELVANE_TEST_OUTPUT_DIR).getChildFile ("plate-cards-solo-and-off.png");
+    kept.getParentDirectory().createDirectory();
+    kept.deleteFile();
+    juce::FileOutputStream out (kept);
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (row, out)) << kept.getFullPathName();
 }
