@@ -758,4 +758,34 @@ TEST (ContrastAuditPaintedText, BackgroundIsWhatLiesBehindTheGlyphs)
     EXPECT_GT (findings[0].ratio, 4.5);
 }
 
+// An open pop-up menu's header and items are painted texts; an item greyed out is exempt, as a
+// disabled control is. The framework tells them apart only to accessibility, so on a real window.
+TEST (ContrastAuditPaintedText, MenuItemsAndHeadersButNotGreyedItems)
+{
+    Painted host (fill (0xff202020));
+    host.setBounds (40, 40, 300, 300);
+    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar);
+    host.setVisible (true);
+    juce::TextButton target ("menu");
+    host.addAndMakeVisible (target);
+    target.setBounds (10, 10, 60, 20);
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Zoom");
+    menu.addItem (1, "70%");
+    menu.addItem (2, "200%", false);
+    const auto before = host.getNumChildComponents();
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target).withParentComponent (&host));
+    ASSERT_EQ (host.getNumChildComponents(), before + 1);
+
+    const auto probes = vexo_ui::contrast::collectPaintedTextProbes (*host.getChildComponent (before), auditOptions());
+    const auto texts = descriptionsOf (probes);
+    EXPECT_NE (std::find (texts.begin(), texts.end(), "text 'Zoom' (Zoom)"), texts.end()) << ::testing::PrintToString (texts);
+    EXPECT_NE (std::find (texts.begin(), texts.end(), "text '70%'"), texts.end()) << ::testing::PrintToString (texts);
+    EXPECT_EQ (std::find (texts.begin(), texts.end(), "text '200%'"), texts.end()) << ::testing::PrintToString (texts);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    host.removeFromDesktop();
+}
+
 } // namespace
