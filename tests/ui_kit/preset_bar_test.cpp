@@ -819,6 +819,22 @@ TEST_F (PresetBarDialogs, CentredOnTheWindowInItsSkin)
         for (const auto p : { juce::Point<int> (42, 26), juce::Point<int> (22, 46), juce::Point<int> (30, 40) })
             EXPECT_LE (quelvane::testing::channelDistance (asked.getPixelAt (p.x, p.y), theme.accent), 24) << p.toString();
         press (question, "Cancel");
+
+        // The bar's own error box, its warning sign whole too.
+        makeBar (factoryNames, true);
+        ASSERT_TRUE (store.fileFor ("Lead").deleteFile());
+        choose ("Lead");
+        auto& warning = onlyAlert();
+        EXPECT_EQ (warning.getParentComponent(), &host);
+        const auto warned = warning.createComponentSnapshot (warning.getLocalBounds());
+        const auto warningFile = kept.getChildFile ("warning-" + theme.id + ".png");
+        warningFile.deleteFile();
+        if (juce::FileOutputStream out (warningFile); out.openedOk())
+            png.writeImageToStream (warned, out);
+        for (const auto p : { juce::Point<int> (42, 30), juce::Point<int> (26, 64), juce::Point<int> (58, 64) })
+            EXPECT_LE (quelvane::testing::channelDistance (warned.getPixelAt (p.x, p.y), theme.alert), 24) << p.toString();
+        press (warning, "OK");
+        savePreset ("Lead", 0.2f);
     }
 }
 
