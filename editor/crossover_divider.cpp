@@ -2,6 +2,7 @@
 
 #include "crossover_limits.h"
 #include "frequency_text.h"
+#include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ CrossoverDivider::~CrossoverDivider() = default;
 void CrossoverDivider::refreshColours()
 {
     const auto& theme = vexo_ui::themeFor (*this);
-    valueLabel.setColour (juce::Label::textColourId, theme.textStrong.withAlpha (static_cast<juce::uint8> (0xc7)));
+    valueLabel.setColour (juce::Label::textColourId, dimmedInk (theme.textStrong, 0xc7, theme.surface));
     valueLabel.setColour (juce::Label::backgroundWhenEditingColourId, theme.surface);
     valueLabel.setColour (juce::Label::textWhenEditingColourId, theme.textStrong);
     valueLabel.setColour (juce::Label::outlineWhenEditingColourId, theme.accent);

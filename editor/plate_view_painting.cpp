@@ -178,7 +178,8 @@ void PlateView::paint (juce::Graphics& g)
     g.setColour (withAlpha (theme.accent, 0.2f * glow + 0.03f));
     g.fillPath (cache.glow);
 
-    g.setColour (juce::Colour (0xc715181d));
+    // Opaque: at the small size its thin strokes never cover a whole pixel, so a dimmed ink fell short.
+    g.setColour (plate::darkInk);
     g.setFont (vexo_ui::themeFont (*this, 9.0f, true));
     g.drawText (bandCaptions[juce::jlimit (0, 3, focusedBand)], plateArea.toNearestInt().reduced (9, 6),
                 juce::Justification::topRight, false);
@@ -270,6 +271,7 @@ void PlateView::paintWater (juce::Graphics& g, plate::Rect rect, juce::Colour in
         g.fillEllipse (box);
         g.setColour (ink.withAlpha (static_cast<juce::uint8> (0xd9)));
         g.drawEllipse (box, 1.4f);
+        g.setColour (ink); // the letter whole, so it reads on the faint pool
         g.drawText ("W", box, juce::Justification::centred, false);
         return;
     }

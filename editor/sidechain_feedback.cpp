@@ -9,7 +9,8 @@ void SidechainFeedback::paint (juce::Graphics& g)
 {
     const auto& theme = vexo_ui::themeFor (*this);
 
-    g.setFont (vexo_ui::themeFont (*this, 10.0f));
+    // Bold, as the other small captions: a plain serif's hairlines at this size read too faint.
+    g.setFont (vexo_ui::themeFont (*this, 10.0f, true));
     g.setColour (theme.text);
     g.drawText ("SC PUMP", 0, 0, 100, 28, juce::Justification::centredLeft, true);
 

@@ -121,4 +121,17 @@ TEST (ContrastTool, AuditsPaintedTextsAndMenusAndOursPass)
                                   "(helpButton)", "'drag driver", "'Factory'", "'Default Plate'", "Hz-", "'DEC'", "'LVL'" })
             if (line.contains (ours))
                 EXPECT_TRUE (line.contains ("PASS")) << line;
+
+    // And nothing else the window shows falls short, in any skin.
+    int totals = 0;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        EXPECT_FALSE (line.contains ("  FAIL  ")) << line;
+        if (line.matchesWildcard ("*: * of * fail", false))
+        {
+            ++totals;
+            EXPECT_TRUE (line.contains (": 0 of ")) << line;
+        }
+    }
+    EXPECT_EQ (totals, 8);
 }
