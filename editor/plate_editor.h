@@ -120,7 +120,6 @@ private:
     juce::TextButton helpButton { "?" };
     vexo_ui::PresetStore presetStore;
     std::unique_ptr<vexo_ui::PresetBar> presetBar;
-    int lastProgramIndex = -1;
     std::vector<int> factoryOrder, factoryPosition;
     juce::Component::SafePointer<juce::CallOutBox> openAboutBox;
     juce::TextButton updateButton { "Check for Updates" };
