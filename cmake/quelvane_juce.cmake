@@ -56,8 +56,9 @@ function(quelvane_use_patched_juce)
             "and renew or drop it.")
     endif()
 
-    # The copy is renewed when the release or any patch changes.
-    set(fingerprint "${installed_version}:${installed_modules}")
+    # The copy is renewed when the release, any patch, or the way this file makes it changes.
+    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} maker)
+    set(fingerprint "${installed_version}:${installed_modules}:${maker}")
     foreach(p IN LISTS patches)
         file(SHA256 ${p} hash)
         string(APPEND fingerprint ":${hash}")
