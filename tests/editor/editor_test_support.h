@@ -1,14 +1,21 @@
 #pragma once
 
+#include "plate_editor.h"
 #include "quelvane_processor.h"
 #include "processor_test_support.h"
 #include "message_loop.h"
 #include "ui_kit_test_support.h"
+#include "unique_temporary_path.h"
 #include "vexo_look_and_feel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace quelvane::testing
 {
@@ -115,6 +122,30 @@ struct Mouse
     {
         target.mouseUp (event (at, 1, juce::ModifierKeys(), dragged));
     }
+};
+
+// A processor whose window keeps its per-user settings and presets under a home of the test's own
+// (the framework finds the user's folders from HOME), removed afterwards.
+struct WindowInPrivateHome : ::testing::Test
+{
+    juce::File home = quelvane::test::uniqueTemporaryPath ("quelvane-home");
+    std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    std::unique_ptr<QuelvaneProcessor> processor;
+
+    void SetUp() override
+    {
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        processor = std::make_unique<QuelvaneProcessor>();
+    }
+    void TearDown() override
+    {
+        processor.reset();
+        setenv ("HOME", realHome.c_str(), 1);
+        home.deleteRecursively();
+    }
+
+    std::unique_ptr<PlateEditor> open() { return std::make_unique<PlateEditor> (*processor); }
 };
 
 } // namespace quelvane::testing

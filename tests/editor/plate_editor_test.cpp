@@ -18,29 +18,8 @@ using namespace quelvane::testing;
 
 namespace
 {
-// The per-user settings file and presets live under a home of the test's own (the framework
-// finds the user's folders from HOME).
-struct EditorFixture : ::testing::Test
+struct EditorFixture : WindowInPrivateHome
 {
-    juce::File home = quelvane::test::uniqueTemporaryPath ("quelvane-home");
-    std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    std::unique_ptr<QuelvaneProcessor> processor;
-
-    void SetUp() override
-    {
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<QuelvaneProcessor>();
-    }
-    void TearDown() override
-    {
-        processor.reset();
-        setenv ("HOME", realHome.c_str(), 1);
-        home.deleteRecursively();
-    }
-
-    std::unique_ptr<PlateEditor> open() { return std::make_unique<PlateEditor> (*processor); }
-
     juce::PropertiesFile settings() { return juce::PropertiesFile (uiSettingsOptions ("Quelvane")); }
 
     static juce::Rectangle<int> toRectangle (const layout::Box& b) { return { b.x, b.y, b.w, b.h }; }

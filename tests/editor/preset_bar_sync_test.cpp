@@ -13,28 +13,8 @@ using namespace quelvane::testing;
 
 namespace
 {
-// The presets and settings live under a home of the test's own.
-struct PresetBarSync : ::testing::Test
+struct PresetBarSync : WindowInPrivateHome
 {
-    juce::File home = quelvane::test::uniqueTemporaryPath ("quelvane-home");
-    std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    std::unique_ptr<QuelvaneProcessor> processor;
-
-    void SetUp() override
-    {
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<QuelvaneProcessor>();
-    }
-    void TearDown() override
-    {
-        processor.reset();
-        setenv ("HOME", realHome.c_str(), 1);
-        home.deleteRecursively();
-    }
-
-    std::unique_ptr<PlateEditor> open() { return std::make_unique<PlateEditor> (*processor); }
-
     static juce::ComboBox& combo (PlateEditor& editor)
     {
         for (auto* child : editor.presets().getChildren())
