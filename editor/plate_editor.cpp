@@ -285,10 +285,7 @@ void PlateEditor::buildPresetBar()
     config.onUserPresetRenamed = [this] (const juce::String& name) { processor.presetChoice.rename (name); };
     presetBar = std::make_unique<vexo_ui::PresetBar> (presetStore, config);
 
-    const int program = processor.getCurrentProgram();
-    const bool listed = processor.programSelected.load() && program >= 0 && program < static_cast<int> (factoryPosition.size());
-    presetBar->follow ({ processor.presetChoice.userPreset(), listed ? factoryPosition[static_cast<size_t> (program)] : -1,
-                         processor.presetChoice.modified() });
+    followPresetChoice();
     presetBar->setComponentID ("presetBar");
     addAndMakeVisible (*presetBar);
 }
@@ -416,15 +413,8 @@ void PlateEditor::timerCallback()
 
     sidechainPanel->refresh();
 
-    // The bar shows what the processor holds: a user preset by name, else the selected program, and
-    // the mark of an edit since; the bar ignores a choice it was already shown.
     if (presetBar != nullptr)
-    {
-        const int program = processor.getCurrentProgram();
-        const bool listed = processor.programSelected.load() && program >= 0 && program < static_cast<int> (factoryPosition.size());
-        presetBar->follow ({ processor.presetChoice.userPreset(), listed ? factoryPosition[static_cast<size_t> (program)] : -1,
-                             processor.presetChoice.modified() });
-    }
+        followPresetChoice();
 
     const auto result = processor.updateChecker.getResult();
     juce::String status;
@@ -448,6 +438,16 @@ void PlateEditor::timerCallback()
     if (updateStatusLabel.getText() != status)
         updateStatusLabel.setText (status, juce::dontSendNotification);
     updateButton.setEnabled (result.status != UpdateChecker::checking);
+}
+
+void PlateEditor::followPresetChoice()
+{
+    // The bar shows what the processor holds: a user preset by name, else the selected program, and
+    // the mark of an edit since; the bar ignores a choice it was already shown.
+    const int program = processor.getCurrentProgram();
+    const bool listed = processor.programSelected.load() && program >= 0 && program < static_cast<int> (factoryPosition.size());
+    presetBar->follow ({ processor.presetChoice.userPreset(), listed ? factoryPosition[static_cast<size_t> (program)] : -1,
+                         processor.presetChoice.modified() });
 }
 
 void PlateEditor::startUpdateCheck()

@@ -107,6 +107,7 @@ private:
     void repaintLayoutArea (const layout::Box& box);
     void fitKnobValueTexts();
     void buildPresetBar();
+    void followPresetChoice();
 
     QuelvaneProcessor& processor;
     ThemeSettings themeSettings;
