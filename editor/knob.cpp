@@ -64,9 +64,9 @@ float Knob::widestValueTextPerHeight()
     return widest / measuringHeight;
 }
 
-void Knob::setValueTextHeight (float height)
+void Knob::setValueTextHeight (float height, float widestPerHeight)
 {
-    const value_text::Room room { widestValueTextPerHeight(), getWidth() };
+    const value_text::Room room { widestPerHeight, getWidth() };
     const bool newHeight = ! slider.getProperties().contains ("valueTextHeight")
                            || static_cast<float> (slider.getProperties()["valueTextHeight"]) != height;
     slider.getProperties().set ("valueTextHeight", height);
@@ -79,16 +79,17 @@ void Knob::setValueTextHeight (float height)
 
 void fitValueTexts (const std::vector<Knob*>& row)
 {
+    std::vector<Knob*> placed;
     std::vector<value_text::Room> rooms;
     for (auto* knob : row)
         if (knob != nullptr && knob->getWidth() > 0)
+        {
+            placed.push_back (knob);
             rooms.push_back ({ knob->widestValueTextPerHeight(), knob->getWidth() });
-    if (rooms.empty())
-        return;
+        }
     const float height = value_text::sharedHeight (rooms);
-    for (auto* knob : row)
-        if (knob != nullptr && knob->getWidth() > 0)
-            knob->setValueTextHeight (height);
+    for (size_t i = 0; i < placed.size(); ++i)
+        placed[i]->setValueTextHeight (height, rooms[i].widthPerHeight);
 }
 
 void Knob::resized()

@@ -23,8 +23,8 @@ public:
     // The widest text the knob can show anywhere in its range, unit included, in its value font at a
     // height of one.
     float widestValueTextPerHeight();
-    // The value text's height; its box is fitted to the widest text.
-    void setValueTextHeight (float height);
+    // The value text's height; its box is fitted to the widest text (as measured above).
+    void setValueTextHeight (float height, float widestPerHeight);
 
     juce::Slider slider;
     juce::Label caption;
