@@ -62,7 +62,7 @@ void AboutPanel::fitToText()
     juce::GlyphArrangement text;
     text.addJustifiedText (descriptionText.getFont(), description, 0.0f, 0.0f, static_cast<float> (width - 2 * left),
                            juce::Justification::left);
-    // The label lays lines out a font height apart; one line more keeps its last one from being cut.
+    // The label lays its lines out a font height apart, which can take more room than the glyphs.
     const auto lines = juce::StringArray::fromLines (description).size();
     const float lineHeight = descriptionText.getFont().getHeight();
     const int textHeight = static_cast<int> (std::ceil (std::max (text.getBoundingBox (0, -1, true).getHeight(),
