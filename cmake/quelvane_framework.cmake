@@ -30,6 +30,7 @@ endfunction()
 # Every source of the shared code, subfolders included.
 function(quelvane_shared_sources out_var)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/core/*.cpp
         ${PROJECT_SOURCE_DIR}/processor/*.cpp
         ${PROJECT_SOURCE_DIR}/ui_kit/*.cpp
         ${PROJECT_SOURCE_DIR}/update/*.cpp
@@ -40,6 +41,7 @@ function(quelvane_shared_sources out_var)
 endfunction()
 
 set(QUELVANE_SHARED_INCLUDE_DIRS
+    ${PROJECT_SOURCE_DIR}/core
     ${PROJECT_SOURCE_DIR}/processor
     ${PROJECT_SOURCE_DIR}/ui_kit
     ${PROJECT_SOURCE_DIR}/update
