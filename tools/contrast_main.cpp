@@ -1,4 +1,5 @@
 // quelvane-contrast: the contrast audit of what the window really draws, for every built-in theme.
+#include "command_line.h"
 #include "contrast_audit.h"
 #include "editor_layout.h"
 #include "font_routing.h"
@@ -15,12 +16,19 @@ namespace
 {
 const char* const usage =
     "Usage: quelvane-contrast [window|gallery] [--theme ID|all] [--zoom F] [--failures-only]\n"
+    "       quelvane-contrast --help | --version\n"
     "Measures the contrast of every text drawn against what is really behind it, one line per text:\n"
     "theme, text, ratio, threshold (4.5, or 3 for large text), PASS or FAIL, background and ink;\n"
     "then the failures per theme. Labels and buttons, and texts painted by components (\"text\").\n"
     "  window   the plug-in window of a fresh processor, its open preset list, and the window with\n"
     "           two plates, one muted and one soloed (default)\n"
     "  gallery  the UI kit's gallery\n"
+    "Options (each also as --option=VALUE):\n"
+    "  --theme ID|all   a theme id (default: all eight)\n"
+    "  --zoom F         scale, 0.5 to 4 (default 1)\n"
+    "  --failures-only  print only the texts that fail, and the totals\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
     "Exit status: 0 when the audit ran, 2 for a usage error.\n";
 
 // The widgets and the texts painted under `part`, measured on the picture of `root`.
@@ -72,31 +80,46 @@ int main (int argc, char* argv[])
     juce::String themeId ("all");
     float zoom = 1.0f;
     bool onlyFailures = false, window = true;
+
+    quelvane::tools::CommandLine line ("quelvane-contrast");
+    std::string themeText, zoomText;
+    std::vector<std::string> words;
+    line.value ("--theme", themeText);
+    line.value ("--zoom", zoomText);
+    line.flag ("--failures-only", onlyFailures);
+    line.words (words);
+    juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto error = line.parse (args);
+    if (line.wantsHelp())
     {
-        const juce::String arg = juce::String::fromUTF8 (argv[i]);
-        if (arg == "--help" || arg == "-h")
-        {
-            std::fputs (usage, stdout);
-            return 0;
-        }
-        if (arg == "--failures-only")
-            onlyFailures = true;
-        else if (arg == "window" || arg == "gallery")
-            window = arg == "window";
-        else if ((arg == "--theme" || arg == "--zoom") && i + 1 == argc)
-            return usageError (arg + " needs a value");
-        else if (arg == "--theme")
-            themeId = juce::String::fromUTF8 (argv[++i]);
-        else if (arg == "--zoom")
-        {
-            const juce::String value = juce::String::fromUTF8 (argv[++i]);
-            zoom = value.getFloatValue();
-            if (! value.containsOnly ("0123456789.") || zoom < 0.5f || zoom > 4.0f)
-                return usageError ("zoom \"" + value + "\" is not a number from 0.5 to 4");
-        }
-        else
+        std::fputs (usage, stdout);
+        return 0;
+    }
+    if (line.wantsVersion())
+    {
+        std::printf ("%s\n", quelvane::tools::versionLine ("quelvane-contrast").toRawUTF8());
+        return 0;
+    }
+    if (error.isNotEmpty())
+        return usageError (error);
+
+    if (! themeText.empty())
+        themeId = juce::String::fromUTF8 (themeText.c_str());
+    if (! zoomText.empty())
+    {
+        const auto value = juce::String::fromUTF8 (zoomText.c_str());
+        zoom = value.getFloatValue();
+        if (! value.containsOnly ("0123456789.") || zoom < 0.5f || zoom > 4.0f)
+            return usageError ("zoom \"" + value + "\" is not a number from 0.5 to 4");
+    }
+    for (const auto& word : words)
+    {
+        const auto arg = juce::String::fromUTF8 (word.c_str());
+        if (arg != "window" && arg != "gallery")
             return usageError ("unknown argument \"" + arg + "\"");
+        window = arg == "window";
     }
 
     vexo_ui::contrast::Options options;

@@ -1,6 +1,7 @@
 #include "offline_render.h"
 
 #include "audio_files.h"
+#include "command_line.h"
 
 #include "factory_programs.h"
 #include "preset_store.h"
@@ -105,6 +106,21 @@ namespace
     };
 
     //==============================================================================
+    AudioData readStandardInput()
+    {
+        juce::MemoryOutputStream bytes;
+        char buffer[65536];
+        for (size_t got; (got = std::fread (buffer, 1, sizeof (buffer), stdin)) > 0;)
+            bytes.write (buffer, got);
+        if (std::ferror (stdin))
+            throw Failure { "cannot read standard input (" + juce::String (std::strerror (errno)) + ")" };
+        AudioData audio;
+        auto stream = std::make_unique<juce::MemoryInputStream> (bytes.getMemoryBlock(), true);
+        if (const auto error = readAudioStream (std::move (stream), juce::File ("/dev/stdin"), "input", audio); error.isNotEmpty())
+            throw Failure { error };
+        return audio;
+    }
+
     AudioData readAudio (const juce::File& file, const juce::String& role)
     {
         if (file.isDirectory())
@@ -124,8 +140,13 @@ namespace
     class AudioOutput
     {
     public:
-        AudioOutput (const juce::File& target, const OutputFormat& format, double rate, int channels, int bits, juce::int64 frames)
-            : part (target), name (target.getFullPathName())
+        // To standard output, the whole file is made in the temporary folder first: the library
+        // writes the header's sizes last.
+        AudioOutput (const juce::File& target, bool toStandardOutput, const OutputFormat& format, double rate, int channels, int bits,
+                     juce::int64 frames)
+            : part (toStandardOutput ? juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelvane-render.wav") : target),
+              name (toStandardOutput ? juce::String ("standard output") : target.getFullPathName()),
+              toStdout (toStandardOutput)
         {
             auto stream = std::make_unique<juce::FileOutputStream> (part.file());
             if (stream->failedToOpen())
@@ -150,6 +171,11 @@ namespace
             writer.reset();
             if (part.file().getSize() != bytes)
                 throw Failure { "writing the output failed: " + name };
+            if (toStdout)
+            {
+                copyToStandardOutput();
+                return;
+            }
             if (const auto error = part.replaceTarget(); error.isNotEmpty())
                 throw Failure { "cannot write output file: " + name + " (" + error + ")" };
         }
@@ -157,7 +183,19 @@ namespace
     private:
         PartFile part; // declared first: the writer closes its file before the file is removed
         juce::String name;
+        bool toStdout;
         std::unique_ptr<AudioFileWriter> writer;
+
+        void copyToStandardOutput()
+        {
+            juce::FileInputStream in (part.file());
+            char buffer[65536];
+            bool written = in.openedOk();
+            for (int got; written && (got = in.read (buffer, sizeof (buffer))) > 0;)
+                written = std::fwrite (buffer, 1, static_cast<size_t> (got), stdout) == static_cast<size_t> (got);
+            if (! written || std::fflush (stdout) != 0)
+                throw Failure { "writing the output failed: " + name + " (" + juce::String (std::strerror (errno)) + ")" };
+        }
     };
 
     //==============================================================================
@@ -228,7 +266,7 @@ namespace
         // Compared at the parameter's own precision: a typed "0.2" is a double just below the
         // 32-bit start of the range, yet both name the same end.
         const auto& range = parameter.getNormalisableRange();
-        const auto value = parseNumber (setting.value);
+        const auto value = parseValueInUnit (setting.value, parameter.getLabel());
         const bool fits = value && std::abs (*value) <= std::numeric_limits<float>::max();
         const float typed = fits ? static_cast<float> (*value) : 0.0f;
         if (! fits || typed < range.start || typed > range.end)
@@ -261,16 +299,8 @@ namespace
 
     int programIndexFor (const juce::String& text)
     {
-        const auto trimmed = text.trim();
-        if (trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789"))
-        {
-            const int index = trimmed.getIntValue();
-            if (index >= 0 && index < factoryProgramCount && trimmed.length() <= 2)
-                return index;
-        }
-        for (int i = 0; i < factoryProgramCount; ++i)
-            if (trimmed.equalsIgnoreCase (factoryPrograms()[i].name))
-                return i;
+        if (const auto index = tools::factoryProgramFor (text))
+            return *index;
         throw usageError ("unknown program \"" + text + "\": give its number, 0 to " + juce::String (factoryProgramCount - 1)
                           + ", or its name (quelvane-render --list-programs lists them)");
     }
@@ -311,7 +341,8 @@ namespace
             if (! file.getParentDirectory().isDirectory())
                 throw Failure { "cannot write " + what + ": " + file.getFullPathName() + " (no such folder)" };
         };
-        checkWritable (options.output, "output file");
+        if (! options.outputToStdout)
+            checkWritable (options.output, "output file");
         if (options.stateOut != juce::File())
             checkWritable (options.stateOut, "state file");
     }
@@ -319,7 +350,7 @@ namespace
     // The format the output's extension names, and the sample format typed for it, if it holds one.
     OutputFormat outputFormatIn (const Options& options)
     {
-        const auto format = outputFormatFor (options.output);
+        const auto format = outputFormatFor (options.outputToStdout ? juce::File ("/dev/stdout.wav") : options.output);
         if (! format)
         {
             juce::StringArray extensions;
@@ -334,25 +365,44 @@ namespace
         return *format;
     }
 
-    void checkPresetNames (const vexo_ui::PresetStore& presets, const Options& options)
+    struct PresetNames
+    {
+        std::optional<juce::String> load, save; // as stored, when a preset of that name in another case exists
+    };
+
+    PresetNames checkPresetNames (const vexo_ui::PresetStore& presets, const Options& options)
     {
         auto checkName = [] (const juce::String& name) {
             if (vexo_ui::PresetStore::sanitizeName (name).isEmpty())
                 throw usageError ("\"" + name + "\" is not a valid preset name");
         };
+        // Names are matched in any case, as the preset bar lists them.
+        auto stored = [&presets] (const juce::String& name) {
+            for (const auto& existing : presets.listUserPresets())
+                if (existing == name)
+                    return existing;
+            for (const auto& existing : presets.listUserPresets())
+                if (existing.equalsIgnoreCase (name))
+                    return existing;
+            return name;
+        };
+        PresetNames names;
         if (options.preset)
         {
             checkName (*options.preset);
-            if (! presets.userPresetExists (*options.preset))
+            names.load = stored (*options.preset);
+            if (! presets.userPresetExists (*names.load))
                 throw usageError ("no user preset named \"" + *options.preset + "\" in " + presets.presetsDir().getFullPathName());
         }
         if (options.savePreset)
         {
             checkName (*options.savePreset);
-            if (presets.fileFor (*options.savePreset).exists() && ! options.overwritePreset)
-                throw usageError ("a preset named \"" + *options.savePreset + "\" already exists ("
-                                  + presets.fileFor (*options.savePreset).getFullPathName() + "); --overwrite-preset replaces it");
+            names.save = stored (*options.savePreset);
+            if (presets.fileFor (*names.save).exists() && ! options.overwritePreset)
+                throw usageError ("a preset named \"" + *names.save + "\" already exists ("
+                                  + presets.fileFor (*names.save).getFullPathName() + "); --overwrite-preset replaces it");
         }
+        return names;
     }
 
     void loadState (QuelvaneProcessor& processor, const juce::File& file)
@@ -418,25 +468,54 @@ namespace
         return events;
     }
 
-    void run (const Options& options, const std::function<void (double)>& progress)
+    // The switches an input file needs to be heard, unless the user set them.
+    std::vector<ParameterSetting> switchesFor (const Options& options)
+    {
+        auto typed = [&options] (const char* id) {
+            const auto named = [id] (const ParameterSetting& s) { return s.id == id; };
+            return std::any_of (options.parameters.begin(), options.parameters.end(), named)
+                   || std::any_of (options.automation.begin(), options.automation.end(), [&] (const Automation& a) { return named (a.setting); });
+        };
+        std::vector<ParameterSetting> switches;
+        if (options.sidechain != juce::File() && ! typed ("sc_on"))
+            switches.push_back ({ "sc_on", "On" });
+        if (options.midi != juce::File() && ! typed ("midi_on"))
+            switches.push_back ({ "midi_on", "On" });
+        return switches;
+    }
+
+    juce::String decibels (float level)
+    {
+        return juce::String (juce::roundToInt (juce::Decibels::gainToDecibels (level, -200.0f))) + " dBFS";
+    }
+
+    void run (const Options& options, const std::function<void (double)>& progress, juce::StringArray& warnings)
     {
         QuelvaneProcessor processor;
 
         // Everything typed is checked before any file is read or written.
         std::vector<ResolvedSetting> settings;
+        for (const auto& setting : switchesFor (options))
+            settings.push_back (resolve (processor, setting));
         for (const auto& setting : options.parameters)
             settings.push_back (resolve (processor, setting));
-        std::vector<std::pair<double, ResolvedSetting>> automationTimes;
+        struct TimedSetting
+        {
+            double seconds;
+            ResolvedSetting setting;
+            juce::String typed;
+        };
+        std::vector<TimedSetting> automationTimes;
         for (const auto& point : options.automation)
-            automationTimes.push_back ({ point.seconds, resolve (processor, point.setting) });
+            automationTimes.push_back ({ point.seconds, resolve (processor, point.setting), point.setting.id + "=" + point.setting.value });
         const int program = options.program.isNotEmpty() ? programIndexFor (options.program) : -1;
         // The editor's product name, so the tool and the plug-in share one presets folder.
         vexo_ui::PresetStore presets (processor, "Quelvane", options.presetsDir);
-        checkPresetNames (presets, options);
+        const auto presetNames = checkPresetNames (presets, options);
         checkWhereResultsGo (options);
         const auto format = outputFormatIn (options);
 
-        const auto input = readAudio (options.input, "input");
+        const auto input = options.inputFromStdin ? readStandardInput() : readAudio (options.input, "input");
         const double sampleRate = input.sampleRate;
         const int channels = input.samples.getNumChannels();
         const int bits = *bitsWritten (format, options.bitsPerSample, input.bitsPerSample);
@@ -454,9 +533,15 @@ namespace
         const auto midiEvents = options.midi != juce::File() ? readMidiControllers (options.midi, sampleRate) : std::vector<TimedMidi> {};
 
         const juce::int64 inputLength = input.samples.getNumSamples();
-        const juce::int64 total = inputLength + static_cast<juce::int64> (std::llround (options.tailSeconds * sampleRate));
+        if (inputLength == 0)
+            warnings.add ("the input holds no audio: the output is the tail alone");
+        // Without a typed tail the render stops once the output has gone quiet, at most after the
+        // processor's own tail length.
+        const bool untilQuiet = ! options.tailSeconds.has_value();
+        const double longestTail = options.tailSeconds.value_or (processor.getTailLengthSeconds());
+        juce::int64 total = inputLength + static_cast<juce::int64> (std::llround (longestTail * sampleRate));
         if (total >= (static_cast<juce::int64> (1) << 31))
-            throw Failure { "input plus tail is too long: " + options.input.getFullPathName() };
+            throw Failure { "input plus tail is too long: " + (options.inputFromStdin ? juce::String ("standard input") : options.input.getFullPathName()) };
 
         const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (channels);
         juce::AudioProcessor::BusesLayout layout;
@@ -469,22 +554,22 @@ namespace
 
         // Opened before the state and preset are saved, so an output that cannot be written stops
         // the run with nothing changed.
-        AudioOutput writer (options.output, format, sampleRate, channels, bits, total);
+        AudioOutput writer (options.output, options.outputToStdout, format, sampleRate, channels, bits, total);
 
         if (options.stateIn != juce::File())
             loadState (processor, options.stateIn);
-        if (options.preset)
-            if (const auto result = presets.loadUserPreset (*options.preset); result.failed())
-                throw Failure { "cannot load preset \"" + *options.preset + "\" (" + presets.fileFor (*options.preset).getFullPathName()
+        if (presetNames.load)
+            if (const auto result = presets.loadUserPreset (*presetNames.load); result.failed())
+                throw Failure { "cannot load preset \"" + *presetNames.load + "\" (" + presets.fileFor (*presetNames.load).getFullPathName()
                                 + "): " + result.getErrorMessage() };
         if (program >= 0)
             processor.setCurrentProgram (program);
         for (const auto& setting : settings)
             apply (setting);
 
-        std::vector<std::pair<juce::int64, ResolvedSetting>> automation;
-        for (const auto& [seconds, setting] : automationTimes)
-            automation.push_back ({ static_cast<juce::int64> (std::llround (seconds * sampleRate)), setting });
+        std::vector<std::pair<juce::int64, const TimedSetting*>> automation;
+        for (const auto& point : automationTimes)
+            automation.push_back ({ static_cast<juce::int64> (std::llround (point.seconds * sampleRate)), &point });
         std::stable_sort (automation.begin(), automation.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         if (options.stateOut != juce::File())
@@ -493,9 +578,9 @@ namespace
             processor.getStateInformation (state);
             writeFileAtomically (options.stateOut, state);
         }
-        if (options.savePreset)
-            if (const auto result = presets.saveUserPreset (*options.savePreset, options.overwritePreset); result.failed())
-                throw Failure { "cannot save preset \"" + *options.savePreset + "\" (" + presets.fileFor (*options.savePreset).getFullPathName()
+        if (presetNames.save)
+            if (const auto result = presets.saveUserPreset (*presetNames.save, options.overwritePreset); result.failed())
+                throw Failure { "cannot save preset \"" + *presetNames.save + "\" (" + presets.fileFor (*presetNames.save).getFullPathName()
                                 + "): " + result.getErrorMessage() };
 
         processor.setNonRealtime (true);
@@ -506,11 +591,17 @@ namespace
         juce::AudioBuffer<float> block (bufferChannels, options.blockSize);
         juce::MidiBuffer midi;
         size_t nextAutomation = 0, nextMidi = 0;
+        const auto quietNeeded = static_cast<juce::int64> (std::llround (quietSeconds * sampleRate));
+        juce::int64 quietRun = 0;
+        bool wentQuiet = false;
+        // The loudest sample of the last 10 ms, to tell a tail cut short.
+        const auto endWindow = static_cast<juce::int64> (std::llround (0.01 * sampleRate));
+        float endPeak = 0.0f;
 
         for (juce::int64 position = 0; position < total;)
         {
             while (nextAutomation < automation.size() && automation[nextAutomation].first <= position)
-                apply (automation[nextAutomation++].second);
+                apply (automation[nextAutomation++].second->setting);
 
             // Blocks end where the next automation point starts, so it lands between blocks.
             juce::int64 end = juce::jmin (total, position + options.blockSize);
@@ -537,28 +628,59 @@ namespace
             }
 
             processor.processBlock (block, midi);
-            writer.write (block, n);
 
-            position = end;
+            int kept = n;
+            for (int i = 0; i < n; ++i)
+            {
+                float peak = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                    peak = juce::jmax (peak, std::abs (block.getSample (c, i)));
+                if (untilQuiet && position + i >= inputLength)
+                {
+                    quietRun = peak < quietLevel ? quietRun + 1 : 0;
+                    if (quietRun >= quietNeeded)
+                    {
+                        kept = i + 1;
+                        wentQuiet = true;
+                        total = position + kept;
+                        break;
+                    }
+                }
+                if (position + i >= total - endWindow)
+                    endPeak = juce::jmax (endPeak, peak);
+            }
+            writer.write (block, kept);
+
+            position += kept;
             if (progress)
-                progress (static_cast<double> (position) / static_cast<double> (total));
+                progress (wentQuiet ? 1.0 : static_cast<double> (position) / static_cast<double> (total));
         }
         processor.releaseResources();
         writer.finish();
+
+        const bool cut = untilQuiet ? ! wentQuiet : *options.tailSeconds > 0.0;
+        if (cut && endPeak > loudEnd)
+            warnings.add ("the tail ends at " + decibels (endPeak) + ", cut short: a longer --tail lets it ring out"
+                          + (untilQuiet ? juce::String() : ", and without --tail it lasts until the output is quiet"));
+        for (auto i = nextAutomation; i < automation.size(); ++i)
+            warnings.add ("--automate " + automation[i].second->typed + "@" + juce::String (automation[i].second->seconds) + " is at or after the end of the render ("
+                          + juce::String (static_cast<double> (total) / sampleRate, 3) + " s), so it changes nothing");
     }
 } // namespace
 
 RenderResult renderOffline (const Options& options, const std::function<void (double)>& progress)
 {
+    RenderResult result;
     try
     {
-        run (options, progress);
-        return {};
+        run (options, progress, result.warnings);
     }
     catch (const Failure& failure)
     {
-        return { failure.message, failure.status };
+        result.error = failure.message;
+        result.status = failure.status;
     }
+    return result;
 }
 
 juce::String parameterList()

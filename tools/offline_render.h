@@ -11,6 +11,7 @@ struct RenderResult
 {
     juce::String error; // empty on success
     int status = exitStatus::success;
+    juce::StringArray warnings; // what the user may not have meant, though the render went on
 };
 
 // Runs the real processor over the input and writes the output. Nothing is left at the output

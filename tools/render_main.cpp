@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "offline_render.h"
 
 #include <juce_events/juce_events.h>
@@ -27,6 +28,11 @@ int main (int argc, char* argv[])
         std::fputs (helpText().toRawUTF8(), stdout);
         return exitStatus::success;
     }
+    if (parsed.options->showVersion)
+    {
+        std::printf ("%s\n", quelvane::tools::versionLine ("quelvane-render").toRawUTF8());
+        return exitStatus::success;
+    }
     if (parsed.options->listParameters || parsed.options->listPrograms)
     {
         if (parsed.options->listParameters)
@@ -52,11 +58,15 @@ int main (int argc, char* argv[])
     const auto result = renderOffline (*parsed.options, progress);
     if (terminal && lastPercent >= 0)
         std::fputc ('\n', stderr);
+    for (const auto& warning : result.warnings)
+        std::fprintf (stderr, "quelvane-render: warning: %s\n", warning.toRawUTF8());
     if (result.status != exitStatus::success)
     {
         std::fprintf (stderr, "quelvane-render: %s\n", result.error.toRawUTF8());
         return result.status;
     }
-    std::printf ("Wrote %s\n", parsed.options->output.getFullPathName().toRawUTF8());
+    // Standard output holds the audio itself.
+    if (! parsed.options->outputToStdout)
+        std::printf ("Wrote %s\n", parsed.options->output.getFullPathName().toRawUTF8());
     return exitStatus::success;
 }

@@ -1,9 +1,10 @@
 #include "render_options.h"
 
 #include "audio_files.h"
+#include "command_line.h"
 
 #include <cstdlib>
-#include <map>
+#include <tuple>
 
 namespace quelvane::render
 {
@@ -87,6 +88,60 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
+std::optional<double> parseValueInUnit (const juce::String& text, const juce::String& unit)
+{
+    const auto trimmed = text.trim();
+    int end = trimmed.length();
+    while (end > 0 && ! (juce::CharacterFunctions::isDigit (trimmed[end - 1]) || trimmed[end - 1] == '.'))
+        --end;
+    const auto number = parseNumber (trimmed.substring (0, end));
+    const auto typed = trimmed.substring (end).trim();
+    if (! number || typed.isEmpty() || typed.equalsIgnoreCase (unit))
+        return number;
+
+    // Other ways of writing the same unit, as people type them.
+    struct Scaled
+    {
+        const char *typed, *unit;
+        double factor;
+    };
+    static constexpr Scaled scaled[] = {
+        { "k", "Hz", 1000.0 },
+        { "kHz", "Hz", 1000.0 },
+        { "ms", "s", 0.001 },
+        { "s", "ms", 1000.0 },
+        { "%", "", 0.01 },
+    };
+    for (const auto& s : scaled)
+        if (typed.equalsIgnoreCase (s.typed) && unit == s.unit)
+            return *number * s.factor;
+    return std::nullopt;
+}
+
+namespace
+{
+    struct TimeResult
+    {
+        std::optional<double> seconds;
+        juce::String error; // set when the text is a time but a negative one
+    };
+
+    // Seconds as typed: "2", "2s", "500ms".
+    TimeResult parseTime (const juce::String& text)
+    {
+        const auto seconds = parseValueInUnit (text, "s");
+        if (seconds && *seconds < 0)
+            return { std::nullopt, "time must be 0 or more" };
+        return { seconds, {} };
+    }
+
+    std::optional<juce::File> fileOrStandardStream (const juce::String& typed, bool& isStream)
+    {
+        isStream = typed == "-";
+        return isStream ? std::optional<juce::File> (juce::File()) : fileFromArgument (typed);
+    }
+} // namespace
+
 juce::String helpText()
 {
     juce::String formats;
@@ -99,7 +154,7 @@ juce::String helpText()
     return R"(quelvane-render: runs the Quelvane plate reverb offline over an audio file.
 
 Usage: quelvane-render [options] INPUT OUTPUT
-       quelvane-render --list-params | --list-programs | --help
+       quelvane-render --list-params | --list-programs | --help | --version
 
 The output has the input's sample rate and channel count (mono or stereo); the reverb
 tail is rendered after the input. The output is written to a temporary file next to
@@ -108,30 +163,43 @@ OUTPUT may not be a folder, nor the input, sidechain, MIDI or state file.
 
 Files: INPUT (and --sidechain) may be )"
            + readableFormatNames() + R"(.
-OUTPUT's extension names the format written:
+OUTPUT's extension names the format written; another extension is refused:
 )" + formats
-           + R"(
-Options:
+           + R"(An INPUT of - is read from standard input, and an OUTPUT of - is written to
+standard output, as WAV.
+
+Options (each also as --option=VALUE):
   --block N              host block size in samples (default 512, 1 to 65536)
-  --tail SECONDS         silence rendered after the input for the tail (default 5)
+  --tail SECONDS         length of the tail rendered after the input, up to 600 s
+                         ("6", "6s" or "500ms"). Without it, the tail lasts until the
+                         output has stayed below -100 dBFS for 100 ms, at most the
+                         plug-in's tail length (109 s). A tail that ends louder than
+                         -60 dBFS is cut audibly: the renderer warns.
   --bits 16|24|32        output sample format; 32 is floating point (default: as the
                          input, or the nearest the format holds; 8-bit input gives
                          16, 32-bit integer, floating-point and lossy input give 32)
   --state FILE           load a saved state (as a host would) before rendering
-  --program N|NAME       select a factory program by number (0-22) or name
-  --param ID=VALUE       set a parameter in plain units ("mix=0.5", "decay=4");
-                         switches and choices also take their text ("sc_on=On",
-                         "band1Material=Brass"); repeatable
+  --program N|NAME       select a factory program by number (0-22) or name, in any case
+  --param ID=VALUE       set a parameter in plain units, with or without the unit
+                         --list-params shows ("mix=0.5", "decay=4s", "predelay=20ms",
+                         "xover1=1k" or "1kHz"); a value without a unit also as a
+                         percentage ("mix=35%"); switches and choices also take their
+                         text ("sc_on=On", "band1Material=Brass"); repeatable
   --automate ID=VALUE@SECONDS
-                         change a parameter at that moment of the render, between
-                         blocks, as host automation does; repeatable
+                         change a parameter at that moment of the render ("mix=0@2s",
+                         "mix=0@500ms"), between blocks, as host automation does;
+                         repeatable. A moment after the end of the render is warned of.
   --sidechain FILE       audio fed to the sidechain input (mono or stereo, at the
-                         input's sample rate); silence after it ends
+                         input's sample rate); silence after it ends. Giving it
+                         switches sc_on on, unless a --param or --automate sets sc_on;
+                         its effect still needs an amount (sc_whoop, sc_slosh, sc_bloom)
   --midi FILE            standard MIDI file; its pitch-bend and modulation-wheel
-                         events reach the processor at their times
+                         events reach the processor at their times. Giving it
+                         switches midi_on on, unless a --param or --automate sets midi_on
   --save-state FILE      write the state after --state, --preset, --program and
                          --param are applied, before rendering
-  --preset NAME          load a user preset (after --state, before --program)
+  --preset NAME          load a user preset, its name in any case (after --state,
+                         before --program)
   --save-preset NAME     save the settings as a user preset after all of them are
                          applied, before rendering; refuses to replace an existing
                          preset unless --overwrite-preset is given
@@ -143,10 +211,12 @@ Options:
                          in the order hosts list them
   --list-programs        list the factory programs: number and name
   --help                 show this text
+  --version              show the version
 
-Settings apply in this order: --state, --preset, --program, --param. Parameter IDs
-are the host's parameter IDs (for example mix, decay, air, band2Size, plates,
-midi_on); --list-params shows them all.
+Settings apply in this order: --state, --preset, --program, the switches --sidechain
+and --midi turn on, --param. Parameter IDs are the host's parameter IDs (for example
+mix, decay, air, band2Size, plates, midi_on); --list-params shows them all. An empty
+input gives a warning and an output of the tail alone.
 
 Exit status: 0 on success; 1 when a file cannot be read or written, or rendering
 fails; 2 when something typed is wrong (an option, parameter id or value, program,
@@ -157,116 +227,114 @@ which a shell reports as 128 + the signal's number (130 for Ctrl-C).
 
 ParseResult parseOptions (const juce::StringArray& args)
 {
+    tools::CommandLine line ("quelvane-render");
+    std::string block, tail, bits, program, preset, savePreset;
+    std::string stateIn, stateOut, presetsDir, sidechain, midi;
+    std::vector<std::string> parameters, automation, words;
     Options options;
-    juce::StringArray positional;
-    const std::map<juce::String, juce::File*> fileOptions {
-        { "--state", &options.stateIn }, { "--save-state", &options.stateOut }, { "--presets-dir", &options.presetsDir }, { "--sidechain", &options.sidechain }, { "--midi", &options.midi }
-    };
-    const juce::StringArray valueOptions { "--block", "--tail", "--bits", "--param", "--automate", "--program", "--preset", "--save-preset" };
+    line.value ("--block", block);
+    line.value ("--tail", tail);
+    line.value ("--bits", bits);
+    line.value ("--program", program);
+    auto* presetOption = line.value ("--preset", preset);
+    auto* savePresetOption = line.value ("--save-preset", savePreset);
+    line.value ("--state", stateIn);
+    line.value ("--save-state", stateOut);
+    line.value ("--presets-dir", presetsDir);
+    line.value ("--sidechain", sidechain);
+    line.value ("--midi", midi);
+    line.values ("--param", parameters);
+    line.values ("--automate", automation);
+    line.flag ("--overwrite-preset", options.overwritePreset);
+    line.flag ("--list-params", options.listParameters);
+    line.flag ("--list-programs", options.listPrograms);
+    line.words (words);
+
+    const auto error = line.parse (args);
+    options.showHelp = line.wantsHelp();
+    options.showVersion = line.wantsVersion();
+    if (options.showHelp || options.showVersion)
+        return { options, {} };
+    if (error.isNotEmpty())
+        return { std::nullopt, error };
+
     auto noSuchFolder = [] (const juce::String& typed) {
         return ParseResult { std::nullopt, "a folder on the way to \"" + typed + "\" does not exist", exitStatus::failed };
     };
+    auto given = [] (const std::string& text) { return juce::String::fromUTF8 (text.c_str()); };
 
-    for (int i = 0; i < args.size(); ++i)
+    if (! block.empty())
     {
-        const auto& arg = args[i];
-        auto needValue = [&] (juce::String& out) -> bool {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
+        const auto number = parseNumber (given (block));
+        if (! number || *number < 1 || *number > 65536 || *number != std::floor (*number))
+            return { std::nullopt, "--block needs a whole number from 1 to 65536, not \"" + given (block) + "\"" };
+        options.blockSize = static_cast<int> (*number);
+    }
+    if (! tail.empty())
+    {
+        const auto time = parseTime (given (tail));
+        if (time.error.isNotEmpty())
+            return { std::nullopt, "--tail " + given (tail) + ": " + time.error };
+        if (! time.seconds || *time.seconds > 600)
+            return { std::nullopt, "--tail needs seconds from 0 to 600 (\"6\", \"6s\" or \"500ms\"), not \"" + given (tail) + "\"" };
+        options.tailSeconds = *time.seconds;
+    }
+    if (! bits.empty())
+    {
+        if (bits != "16" && bits != "24" && bits != "32")
+            return { std::nullopt, "--bits must be 16, 24 or 32, not \"" + given (bits) + "\"" };
+        options.bitsPerSample = given (bits).getIntValue();
+    }
+    for (const auto& typed : parameters)
+    {
+        auto setting = parseSetting (given (typed));
+        if (! setting)
+            return { std::nullopt, "--param needs ID=VALUE, not \"" + given (typed) + "\"" };
+        options.parameters.push_back (*setting);
+    }
+    for (const auto& typed : automation)
+    {
+        const auto value = given (typed);
+        const int at = value.lastIndexOfChar ('@');
+        auto setting = at > 0 ? parseSetting (value.substring (0, at)) : std::nullopt;
+        const auto time = at > 0 ? parseTime (value.substring (at + 1)) : TimeResult {};
+        if (setting && time.error.isNotEmpty())
+            return { std::nullopt, "--automate " + value + ": " + time.error };
+        if (! setting || ! time.seconds)
+            return { std::nullopt, "--automate needs ID=VALUE@SECONDS, not \"" + value + "\"" };
+        options.automation.push_back ({ *setting, *time.seconds });
+    }
+    options.program = given (program);
+    if (presetOption->count() > 0)
+        options.preset = given (preset);
+    if (savePresetOption->count() > 0)
+        options.savePreset = given (savePreset);
 
-        juce::String value;
-        if (arg == "--help" || arg == "-h")
+    const std::pair<const std::string*, juce::File*> fileOptions[] = {
+        { &stateIn, &options.stateIn }, { &stateOut, &options.stateOut }, { &presetsDir, &options.presetsDir }, { &sidechain, &options.sidechain }, { &midi, &options.midi }
+    };
+    for (const auto& [typed, file] : fileOptions)
+        if (! typed->empty())
         {
-            options.showHelp = true;
-            return { options, {} };
-        }
-        if (! arg.startsWith ("--"))
-        {
-            positional.add (arg);
-            continue;
-        }
-        if (arg == "--overwrite-preset")
-        {
-            options.overwritePreset = true;
-            continue;
-        }
-        if (arg == "--list-params" || arg == "--list-programs")
-        {
-            (arg == "--list-params" ? options.listParameters : options.listPrograms) = true;
-            continue;
-        }
-        if (! valueOptions.contains (arg) && fileOptions.count (arg) == 0)
-            return { std::nullopt, "unknown option " + arg + " (see --help)" };
-        if (! needValue (value))
-            return { std::nullopt, "option " + arg + " needs a value" };
-
-        if (arg == "--block")
-        {
-            const auto number = parseNumber (value);
-            if (! number || *number < 1 || *number > 65536 || *number != std::floor (*number))
-                return { std::nullopt, "--block needs a whole number from 1 to 65536, not \"" + value + "\"" };
-            options.blockSize = static_cast<int> (*number);
-        }
-        else if (arg == "--tail")
-        {
-            const auto number = parseNumber (value);
-            if (! number || *number < 0 || *number > 600)
-                return { std::nullopt, "--tail needs seconds from 0 to 600, not \"" + value + "\"" };
-            options.tailSeconds = *number;
-        }
-        else if (arg == "--bits")
-        {
-            if (value != "16" && value != "24" && value != "32")
-                return { std::nullopt, "--bits must be 16, 24 or 32, not \"" + value + "\"" };
-            options.bitsPerSample = value.getIntValue();
-        }
-        else if (arg == "--param")
-        {
-            auto setting = parseSetting (value);
-            if (! setting)
-                return { std::nullopt, "--param needs ID=VALUE, not \"" + value + "\"" };
-            options.parameters.push_back (*setting);
-        }
-        else if (arg == "--automate")
-        {
-            const int at = value.lastIndexOfChar ('@');
-            auto setting = at > 0 ? parseSetting (value.substring (0, at)) : std::nullopt;
-            const auto seconds = at > 0 ? parseNumber (value.substring (at + 1)) : std::nullopt;
-            if (! setting || ! seconds || *seconds < 0)
-                return { std::nullopt, "--automate needs ID=VALUE@SECONDS, not \"" + value + "\"" };
-            options.automation.push_back ({ *setting, *seconds });
-        }
-        else if (arg == "--program")
-            options.program = value;
-        else if (arg == "--preset")
-            options.preset = value;
-        else if (arg == "--save-preset")
-            options.savePreset = value;
-        else
-        {
-            auto* file = fileOptions.at (arg);
-            const auto resolved = fileFromArgument (value);
+            const auto resolved = fileFromArgument (given (*typed));
             if (! resolved)
-                return noSuchFolder (value);
+                return noSuchFolder (given (*typed));
             *file = *resolved;
         }
-    }
 
     if (options.listParameters || options.listPrograms)
     {
-        if (! positional.isEmpty())
+        if (! words.empty())
             return { std::nullopt, "--list-params and --list-programs take no files" };
         return { options, {} };
     }
-    if (positional.size() != 2)
+    if (words.size() != 2)
         return { std::nullopt, "expected INPUT and OUTPUT files (see --help)" };
 
-    for (auto [typed, file] : { std::pair { positional[0], &options.input }, std::pair { positional[1], &options.output } })
+    for (auto [typed, file, isStream] : { std::tuple { given (words[0]), &options.input, &options.inputFromStdin },
+                                          std::tuple { given (words[1]), &options.output, &options.outputToStdout } })
     {
-        const auto resolved = fileFromArgument (typed);
+        const auto resolved = fileOrStandardStream (typed, *isStream);
         if (! resolved)
             return noSuchFolder (typed);
         *file = *resolved;

@@ -1,5 +1,6 @@
 // quelvane-snapshot: draws the window's parts headless into PNG files, so anyone can look at what
 // the code draws.
+#include "command_line.h"
 #include "component_snapshot.h"
 #include "controls_gallery.h"
 #include "display_gallery.h"
@@ -21,7 +22,8 @@ namespace
 {
 const char* const usage =
     "Usage: quelvane-snapshot [SUBJECT...] [--theme ID|all] [--zoom F] [--out DIR]\n"
-    "                         [--program N] [--state FILE] [--focus BAND] [--about]\n"
+    "                         [--program N|NAME] [--state FILE] [--focus BAND] [--about]\n"
+    "       quelvane-snapshot --help | --version\n"
     "Draws parts of the window headless, one PNG per subject and theme: DIR/SUBJECT-THEME.png.\n"
     "Subjects (default: all of them):\n"
     "  window    the whole plug-in window of a fresh processor, at the zoom\n"
@@ -32,13 +34,18 @@ const char* const usage =
     "            the thumbnails focused, sounding and off\n"
     "  displays  level meters at -60, -12 and 0 dBFS, the limiter lamp off and lit, the spectrum of a\n"
     "            known signal, the sidechain panel enabled and disabled\n"
+    "Options (each also as --option=VALUE):\n"
     "  --theme ID|all  a theme id (default: all eight)\n"
     "  --zoom F        scale, 0.5 to 4 (default 1)\n"
     "  --out DIR       folder for the PNG files (default: the current folder)\n"
-    "  --program N     the window shows factory program N (0-22) first\n"
+    "  --program N|NAME\n"
+    "                  the window shows a factory program first, by number (0-22) or name\n"
+    "                  in any case\n"
     "  --state FILE    the window shows a state saved by a host (binary, or the XML inside it)\n"
-    "  --focus BAND    the window focuses band 0-3 (Low to High)\n"
+    "  --focus BAND    the window focuses band 1-4 (Low to High, as in the parameter IDs)\n"
     "  --about         the window shows its about box\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
     "Exit status: 0 when every file was written, 1 when one could not be, 2 for a usage error.\n";
 
 int usageError (const juce::String& message)
@@ -77,69 +84,86 @@ int main (int argc, char* argv[])
     float zoom = 1.0f;
     juce::File out = juce::File::getCurrentWorkingDirectory();
     std::vector<const Subject*> chosen;
-    int program = -1, focus = 0;
+    int program = -1, focus = 1;
     juce::File stateFile;
     bool window = false, about = false;
+
+    quelvane::tools::CommandLine line ("quelvane-snapshot");
+    std::string themeText, zoomText, outText, programText, stateText, focusText;
+    std::vector<std::string> words;
+    line.value ("--theme", themeText);
+    line.value ("--zoom", zoomText);
+    line.value ("--out", outText);
+    line.value ("--program", programText);
+    line.value ("--state", stateText);
+    line.value ("--focus", focusText);
+    line.flag ("--about", about);
+    line.words (words);
+    juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto error = line.parse (args);
+    if (line.wantsHelp())
     {
-        const juce::String arg = juce::String::fromUTF8 (argv[i]);
-        if (arg == "--help" || arg == "-h")
-        {
-            std::fputs (usage, stdout);
-            return 0;
-        }
-        if ((arg == "--theme" || arg == "--zoom" || arg == "--out" || arg == "--program" || arg == "--state"
-             || arg == "--focus")
-            && i + 1 == argc)
-            return usageError (arg + " needs a value");
-        if (arg == "--about")
-        {
-            about = true;
-            continue;
-        }
+        std::fputs (usage, stdout);
+        return 0;
+    }
+    if (line.wantsVersion())
+    {
+        std::printf ("%s\n", quelvane::tools::versionLine ("quelvane-snapshot").toRawUTF8());
+        return 0;
+    }
+    if (error.isNotEmpty())
+        return usageError (error);
+
+    auto given = [] (const std::string& text) { return juce::String::fromUTF8 (text.c_str()); };
+    if (! themeText.empty())
+        themeId = given (themeText);
+    if (! zoomText.empty())
+    {
+        const auto value = given (zoomText);
+        zoom = value.getFloatValue();
+        if (! value.containsOnly ("0123456789.") || zoom < 0.5f || zoom > 4.0f)
+            return usageError ("zoom \"" + value + "\" is not a number from 0.5 to 4");
+    }
+    if (! outText.empty())
+        out = juce::File::getCurrentWorkingDirectory().getChildFile (given (outText));
+    if (! programText.empty())
+    {
+        const auto found = quelvane::tools::factoryProgramFor (given (programText));
+        if (! found)
+            return usageError ("unknown program \"" + given (programText) + "\": give its number, 0 to "
+                               + juce::String (quelvane::QuelvaneProcessor::programCount - 1) + ", or its name");
+        program = *found;
+    }
+    if (! focusText.empty())
+    {
+        const auto value = given (focusText).trim();
+        focus = value.getIntValue();
+        if (value.isEmpty() || ! value.containsOnly ("0123456789") || focus < 1 || focus > 4)
+            return usageError ("--focus \"" + given (focusText) + "\" is not a band from 1 to 4");
+    }
+    if (! stateText.empty())
+    {
+        stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (given (stateText));
+        if (! stateFile.existsAsFile())
+            return usageError ("no state file " + stateFile.getFullPathName());
+    }
+    for (const auto& word : words)
+    {
+        const auto arg = given (word);
         if (arg == "window")
         {
             window = true;
             continue;
         }
-        if (arg == "--program" || arg == "--focus")
-        {
-            const juce::String value = juce::String::fromUTF8 (argv[++i]);
-            const int n = value.getIntValue();
-            const int limit = arg == "--program" ? quelvane::QuelvaneProcessor::programCount : 4;
-            if (! value.containsOnly ("0123456789") || value.isEmpty() || n >= limit)
-                return usageError (arg + " \"" + value + "\" is not a number from 0 to " + juce::String (limit - 1));
-            (arg == "--program" ? program : focus) = n;
-            continue;
-        }
-        if (arg == "--state")
-        {
-            stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
-            if (! stateFile.existsAsFile())
-                return usageError ("no state file " + stateFile.getFullPathName());
-            continue;
-        }
-        if (arg == "--theme")
-            themeId = juce::String::fromUTF8 (argv[++i]);
-        else if (arg == "--zoom")
-        {
-            const juce::String value = juce::String::fromUTF8 (argv[++i]);
-            zoom = value.getFloatValue();
-            if (! value.containsOnly ("0123456789.") || zoom < 0.5f || zoom > 4.0f)
-                return usageError ("zoom \"" + value + "\" is not a number from 0.5 to 4");
-        }
-        else if (arg == "--out")
-            out = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
-        else
-        {
-            const Subject* found = nullptr;
-            for (const auto& subject : subjects)
-                if (arg == subject.name)
-                    found = &subject;
-            if (found == nullptr)
-                return usageError ("unknown argument \"" + arg + "\"");
-            chosen.push_back (found);
-        }
+        const Subject* found = nullptr;
+        for (const auto& subject : subjects)
+            if (arg == subject.name)
+                found = &subject;
+        if (found == nullptr)
+            return usageError ("unknown argument \"" + arg + "\"");
+        chosen.push_back (found);
     }
     if (chosen.empty() && ! window)
     {
@@ -209,7 +233,7 @@ int main (int argc, char* argv[])
             quelvane::PlateEditor editor (processor);
             const auto size = quelvane::layout::sizeForZoom (zoom);
             editor.setSize (size.w, size.h);
-            editor.focusBand (focus);
+            editor.focusBand (focus - 1); // the editor counts from 0
             editor.runTimerOnce();
             if (about)
                 editor.showAboutBox();

@@ -318,7 +318,16 @@ TEST_F (RenderTool, EveryMistakeGetsItsStatusAMessageNamingItAndChangesNothing)
         { { "--nope", i, o }, usage, { "unknown option --nope" } },
         { { i, o, "--block" }, usage, { "--block needs a value" } },
         { { "--block", "0", i, o }, usage, { "--block" } },
-        { { "--tail", "5s", i, o }, usage, { "--tail", "\"5s\"" } },
+        { { "--tail", "5 sec", i, o }, usage, { "--tail", "\"5 sec\"" } },
+        { { "--tail", "-1", i, o }, usage, { "--tail -1: time must be 0 or more" } },
+        { { "--tail=-0.5s", i, o }, usage, { "time must be 0 or more" } },
+        { { "--automate", "mix=0@-0.5", i, o }, usage, { "--automate mix=0@-0.5: time must be 0 or more" } },
+        { { "--param", "decay=4Hz", i, o }, usage, { "not valid for \"decay\"", "0.2 to 12 s" } },
+        { { "--param", "predelay=20 Hz", i, o }, usage, { "not valid for \"predelay\"" } },
+        { { "--param", "xover1=1M", i, o }, usage, { "not valid for \"xover1\"" } },
+        { { "-x", i, o }, usage, { "unknown option -x" } },
+        { { "--block=", i, o }, usage, { "--block" } },
+        { { i, file ("out.xyz").getFullPathName() }, usage, { "cannot tell the output format from \"out.xyz\"" } },
         { { "--bits", "8", i, o }, usage, { "--bits" } },
         { { i }, usage, { "expected INPUT and OUTPUT" } },
         { { "--list-params", i }, usage, { "take no files" } },
@@ -402,8 +411,14 @@ TEST_F (RenderTool, HelpDocumentsEveryOptionAndStatus)
     EXPECT_EQ (result.exitCode, 0);
     for (auto* text : { "--block", "--tail", "--bits", "--state", "--save-state", "--program", "--param", "--automate", "--sidechain",
                         "--midi", "--preset", "--save-preset", "--overwrite-preset", "--presets-dir", "--list-params", "--list-programs",
+                        "--version", "--option=VALUE", "standard input", "standard output", "below -100 dBFS for 100 ms",
+                        "switches sc_on on", "switches midi_on on", "\"decay=4s\"", "\"mix=35%\"",
                         "1 when a file cannot be read or written", "2 when something typed is wrong", "130 for Ctrl-C" })
         EXPECT_TRUE (result.output.contains (text)) << text;
+
+    const auto version = runTool ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output.trim(), juce::String ("quelvane-render ") + QUELVANE_VERSION_STRING);
 }
 
 TEST_F (RenderTool, ListsShowEveryParameterInHostOrderAndEveryProgram)
@@ -777,4 +792,346 @@ TEST_F (RenderTool, WritesTheFormatTheExtensionNamesAndReadsEveryFormatItWrites)
     for (auto* listed : { "WAV, RF64, AIFF, FLAC, Ogg Vorbis, Opus, MP3", ".wav", ".rf64", ".aif, .aiff", ".flac", ".ogg, .oga", ".opus", ".mp3" })
         EXPECT_TRUE (help.output.contains (listed)) << listed << "\n"
                                                     << help.output;
+}
+
+namespace
+{
+// A short click, then silence: the reverb's tail is all there is to hear after it.
+juce::AudioBuffer<float> click (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < 48; ++i)
+            buffer.setSample (c, i, 0.8f * std::sin (juce::MathConstants<float>::pi * static_cast<float> (i) / 48.0f));
+    return buffer;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// Through a shell, for standard input and output.
+quelvane::testing::ToolRun runInShell (const juce::String& command)
+{
+    return quelvane::testing::runTool ("/bin/sh", { "-c", command });
+}
+
+juce::String quoted (const juce::File& file)
+{
+    return "'" + file.getFullPathName() + "'";
+}
+} // namespace
+
+TEST_F (RenderTool, EveryOptionTakesItsValueAfterAnEqualsSignAsWell)
+{
+    const auto in = file ("in.wav"), sc = file ("sc.wav"), midiFile = file ("bend.mid");
+    writeWav (in, sine (2, 9600, 48000.0, 220.0, 0.4f), 48000.0);
+    writeWav (sc, sine (1, 4800, 48000.0, 70.0, 0.9f), 48000.0);
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream stream (midiFile);
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+    const auto presets = file ("presets");
+    ASSERT_EQ (runTool ({ "--presets-dir", presets.getFullPathName(), "--save-preset", "Start", "--param", "decay=2", "--tail", "0",
+                          in.getFullPathName(), file ("first.wav").getFullPathName() })
+                   .exitCode,
+               0);
+
+    // Every option that takes a value, each form rendered into a folder of its own.
+    auto render = [&] (bool equals, const juce::String& name) {
+        const auto folder = file (name);
+        folder.createDirectory();
+        const std::pair<const char*, juce::String> options[] = {
+            { "--block", "100" },
+            { "--tail", "0.3" },
+            { "--bits", "24" },
+            { "--program", "Water Bowl" },
+            { "--preset", "Start" },
+            { "--presets-dir", presets.getFullPathName() },
+            { "--param", "mix=0.6" },
+            { "--automate", "mix=0.2@0.1" },
+            { "--sidechain", sc.getFullPathName() },
+            { "--midi", midiFile.getFullPathName() },
+            { "--save-state", folder.getChildFile ("saved.state").getFullPathName() },
+            { "--save-preset", "Saved " + name },
+        };
+        juce::StringArray args;
+        for (const auto& [option, value] : options)
+            equals ? args.add (juce::String (option) + "=" + value) : args.addArray ({ option, value });
+        args.addArray ({ in.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName() });
+        const auto result = runTool (args);
+        EXPECT_EQ (result.exitCode, 0) << args.joinIntoString (" ") << "\n"
+                                       << result.output;
+        return folder;
+    };
+    const auto spaced = render (false, "spaced"), joined = render (true, "joined");
+    ASSERT_TRUE (spaced.getChildFile ("out.wav").existsAsFile());
+    EXPECT_TRUE (bytesOf (spaced.getChildFile ("out.wav")) == bytesOf (joined.getChildFile ("out.wav")));
+    EXPECT_EQ (parametersInState (spaced.getChildFile ("saved.state")), parametersInState (joined.getChildFile ("saved.state")));
+    EXPECT_EQ (readWav (joined.getChildFile ("out.wav")).bits, 24);
+    const auto stored = parametersInState (joined.getChildFile ("saved.state"));
+    EXPECT_FLOAT_EQ (stored.at ("mix"), 0.6f);
+    EXPECT_FLOAT_EQ (stored.at ("sc_on"), 1.0f);
+    const auto presetFolder = presets.getChildFile ("VexoAudio/Quelvane/Presets");
+    EXPECT_TRUE (presetFolder.getChildFile ("Saved joined.vexopreset").existsAsFile());
+    EXPECT_TRUE (presetFolder.getChildFile ("Saved spaced.vexopreset").existsAsFile());
+}
+
+TEST_F (RenderTool, ValuesTakeTheUnitsTheListShows)
+{
+    const auto in = file ("in.wav");
+    writeWav (in, sine (1, 480, 48000.0, 440.0, 0.25f), 48000.0);
+    struct Case
+    {
+        const char* typed;
+        const char* id;
+        float expected;
+    };
+    const Case cases[] = {
+        { "decay=4s", "decay", 4.0f },
+        { "decay=4 s", "decay", 4.0f },
+        { "decay=500ms", "decay", 0.5f },
+        { "xover1=1k", "xover1", 1000.0f },
+        { "xover2=1kHz", "xover2", 1000.0f },
+        { "xover3=2.5 khz", "xover3", 2500.0f },
+        { "sloshRate=2Hz", "sloshRate", 2.0f },
+        { "predelay=20ms", "predelay", 20.0f },
+        { "band1Decay=2x", "band1Decay", 2.0f },
+        { "mix=35%", "mix", 0.35f },
+        { "tilt=-50%", "tilt", -0.5f },
+        { "plates=3", "plates", 2.0f }, // a choice keeps its index in the state
+    };
+    const auto state = file ("units.state");
+    for (const auto& c : cases)
+    {
+        const auto result = runTool ({ "--tail", "0", "--save-state", state.getFullPathName(), "--param", c.typed, in.getFullPathName(),
+                                       file ("out.wav").getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << c.typed << "\n"
+                                       << result.output;
+        const auto stored = parametersInState (state);
+        ASSERT_EQ (stored.count (c.id), 1u) << c.typed;
+        EXPECT_NEAR (stored.at (c.id), c.expected, std::abs (c.expected) * 1.0e-6f) << c.typed;
+    }
+}
+
+TEST_F (RenderTool, GivingASidechainOrMidiFileSwitchesItsInputOnUnlessTheSwitchIsTyped)
+{
+    const auto in = file ("in.wav"), sc = file ("sc.wav"), midiFile = file ("bend.mid");
+    writeWav (in, sine (2, 24000, 48000.0, 330.0, 0.4f), 48000.0);
+    writeWav (sc, sine (1, 24000, 48000.0, 60.0, 0.9f), 48000.0);
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0.0);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream stream (midiFile);
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+    const auto s = sc.getFullPathName(), m = midiFile.getFullPathName();
+    struct Case
+    {
+        juce::StringArray args;
+        float scOn, midiOn; // as saved before the render
+    };
+    const std::vector<Case> cases {
+        { {}, 0.0f, 0.0f },
+        { { "--sidechain", s }, 1.0f, 0.0f },
+        { { "--sidechain", s, "--param", "sc_on=Off" }, 0.0f, 0.0f },
+        { { "--sidechain", s, "--automate", "sc_on=On@0.2" }, 0.0f, 0.0f }, // typed for later: not switched now
+        { { "--midi", m }, 0.0f, 1.0f },
+        { { "--midi", m, "--param", "midi_on=Off" }, 0.0f, 0.0f },
+        { { "--midi", m, "--sidechain", s }, 1.0f, 1.0f },
+        { { "--program", "Water Bowl", "--midi", m }, 0.0f, 1.0f }, // after the program, which has it off
+    };
+    for (const auto& c : cases)
+    {
+        const auto state = file ("switches.state");
+        auto args = c.args;
+        args.addArray ({ "--param", "mix=1", "--tail", "0.5", "--save-state", state.getFullPathName(), in.getFullPathName(),
+                         file ("out.wav").getFullPathName() });
+        const auto result = runTool (args);
+        ASSERT_EQ (result.exitCode, 0) << c.args.joinIntoString (" ") << "\n"
+                                       << result.output;
+        const auto stored = parametersInState (state);
+        EXPECT_EQ (stored.at ("sc_on"), c.scOn) << c.args.joinIntoString (" ");
+        EXPECT_EQ (stored.at ("midi_on"), c.midiOn) << c.args.joinIntoString (" ");
+    }
+
+    // And it is heard: the MIDI file alone now bends the plates, while with the switch typed off
+    // the render is the one without the file.
+    auto render = [&] (const juce::String& name, const juce::StringArray& extra) {
+        juce::StringArray args { "--param", "mix=1", "--tail", "0.5" };
+        args.addArray (extra);
+        args.addArray ({ in.getFullPathName(), file (name).getFullPathName() });
+        EXPECT_EQ (runTool (args).exitCode, 0) << name;
+        return bytesOf (file (name));
+    };
+    const auto without = render ("without.wav", {});
+    EXPECT_FALSE (render ("with-midi.wav", { "--midi", m }) == without);
+    EXPECT_TRUE (render ("midi-off.wav", { "--midi", m, "--param", "midi_on=Off" }) == without);
+}
+
+TEST_F (RenderTool, WithoutTailTheRenderRingsOutUntilQuietAndACutTailIsWarnedOf)
+{
+    const double rate = 48000.0;
+    const auto in = file ("in.wav");
+    constexpr int inputFrames = 4800;
+    writeWav (in, click (2, inputFrames), rate);
+
+    struct Case
+    {
+        juce::StringArray args;
+        bool untilQuiet;
+        bool warns;
+    };
+    const std::vector<Case> cases {
+        { {}, true, false },
+        { { "--program", "Glass Gong" }, true, false },
+        { { "--program", "Glass Gong", "--tail", "6" }, false, true }, // rings far longer than 6 s
+        { { "--program", "Glass Gong", "--tail", "0" }, false, false }, // no tail was asked for
+        { { "--param", "mix=0", "--tail", "0.5" }, false, false }, // dry: silent long before the end
+    };
+    const auto quietFrames = static_cast<int> (0.1 * rate); // 100 ms
+    constexpr float quietLevel = 1.0e-5f; // -100 dBFS, as --help promises
+    for (const auto& c : cases)
+    {
+        const auto label = c.args.joinIntoString (" ");
+        auto args = c.args;
+        args.addArray ({ in.getFullPathName(), file ("out.wav").getFullPathName() });
+        const auto result = runTool (args);
+        ASSERT_EQ (result.exitCode, 0) << label << "\n"
+                                       << result.output;
+        EXPECT_EQ (result.output.contains ("warning: the tail ends at"), c.warns) << label << "\n"
+                                                                                  << result.output;
+        const auto wav = readWav (file ("out.wav"));
+        const int frames = wav.buffer.getNumSamples();
+        if (! c.untilQuiet)
+            continue;
+        // Ends once the last 100 ms are below -100 dBFS, and not a sample later.
+        ASSERT_GT (frames, inputFrames + quietFrames) << label;
+        EXPECT_LT (frames, inputFrames + static_cast<int> (quelvane::QuelvaneProcessor::tailLengthSeconds * rate)) << label;
+        auto peakOf = [&wav] (int from, int to) {
+            float peak = 0.0f;
+            for (int ch = 0; ch < wav.buffer.getNumChannels(); ++ch)
+                peak = std::max (peak, wav.buffer.getMagnitude (ch, from, to - from));
+            return peak;
+        };
+        EXPECT_LT (peakOf (frames - quietFrames, frames), quietLevel) << label;
+        EXPECT_GE (peakOf (frames - quietFrames - 1, frames - quietFrames), quietLevel) << label;
+    }
+}
+
+TEST_F (RenderTool, PointsAfterTheEndAndAnEmptyInputAreWarnedOf)
+{
+    const double rate = 48000.0;
+    const auto in = file ("in.wav"), empty = file ("empty.wav");
+    writeWav (in, sine (1, 4800, rate, 440.0, 0.3f), rate);
+    writeWav (empty, juce::AudioBuffer<float> (1, 0), rate);
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::StringArray warnings; // none: no warning at all
+        int frames;
+    };
+    const auto i = in.getFullPathName(), e = empty.getFullPathName();
+    const std::vector<Case> cases {
+        // Dry throughout, so the tail's end is silent and only the points can be warned of.
+        { { "--tail", "0.4", "--param", "mix=0", "--automate", "decay=2@0.3", i }, {}, 4800 + 19200 },
+        { { "--tail", "0.4", "--param", "mix=0", "--automate", "decay=2@0.5", i }, { "--automate decay=2@0.5 is at or after the end of the render (0.500 s)" }, 24000 },
+        { { "--tail", "0.4", "--param", "mix=0", "--automate", "decay=2@2", "--automate", "tilt=0.5@0.2", i }, { "--automate decay=2@2 is at or after" }, 24000 },
+        { { "--tail", "0.25", e }, { "the input holds no audio" }, 12000 },
+        { { "--tail", "0", e }, { "the input holds no audio" }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto label = c.args.joinIntoString (" ");
+        auto args = c.args;
+        args.add (file ("out.wav").getFullPathName());
+        const auto result = runTool (args);
+        ASSERT_EQ (result.exitCode, 0) << label << "\n"
+                                       << result.output;
+        EXPECT_EQ (result.output.contains ("warning"), ! c.warnings.isEmpty()) << label << "\n"
+                                                                               << result.output;
+        for (const auto& warning : c.warnings)
+            EXPECT_TRUE (result.output.contains ("quelvane-render: warning: " + warning)) << label << "\n"
+                                                                                          << result.output;
+        EXPECT_EQ (readWav (file ("out.wav")).buffer.getNumSamples(), c.frames) << label;
+    }
+}
+
+TEST_F (RenderTool, ADashReadsStandardInputAndWritesStandardOutputAsWav)
+{
+    const auto in = file ("in.wav"), byFiles = file ("by-files.wav"), piped = file ("piped.wav");
+    writeWav (in, sine (2, 9600, 48000.0, 300.0, 0.4f), 48000.0, 24);
+    const auto tool = juce::String ("'") + QUELVANE_RENDER_TOOL + "'";
+    ASSERT_EQ (runTool ({ "--tail", "0.2", in.getFullPathName(), byFiles.getFullPathName() }).exitCode, 0);
+
+    // Each way round, and both: the same bytes as from file to file, and nothing else on the way out.
+    const juce::String commands[] = {
+        tool + " --tail 0.2 - " + quoted (piped) + " < " + quoted (in),
+        tool + " --tail 0.2 " + quoted (in) + " - > " + quoted (piped),
+        "cat " + quoted (in) + " | " + tool + " --tail 0.2 - - | cat > " + quoted (piped),
+    };
+    for (const auto& command : commands)
+    {
+        piped.deleteFile();
+        const auto result = runInShell (command);
+        ASSERT_EQ (result.exitCode, 0) << command << "\n"
+                                       << result.output;
+        EXPECT_TRUE (bytesOf (piped) == bytesOf (byFiles)) << command;
+    }
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "nothing left beside the files";
+
+    // Standard output is WAV whatever else was asked, at the bits typed; standard input may be FLAC.
+    const auto flac = file ("in.flac");
+    ASSERT_EQ (runTool ({ "--tail", "0", "--param", "mix=0", in.getFullPathName(), flac.getFullPathName() }).exitCode, 0);
+    const auto result = runInShell (tool + " --tail 0 --param mix=0 --bits 16 - - < " + quoted (flac) + " > " + quoted (piped));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto wav = readWav (piped);
+    EXPECT_EQ (wav.bits, 16);
+    EXPECT_EQ (wav.buffer.getNumSamples(), 9600);
+
+    const auto notAudio = runInShell ("echo nonsense | " + tool + " - " + quoted (file ("never.wav")));
+    EXPECT_EQ (notAudio.exitCode, 1);
+    EXPECT_TRUE (notAudio.output.contains ("input file is not a readable")) << notAudio.output;
+    EXPECT_FALSE (file ("never.wav").exists());
+}
+
+TEST_F (RenderTool, ProgramAndPresetNamesMatchInAnyCase)
+{
+    const auto in = file ("in.wav");
+    writeWav (in, sine (1, 4800, 48000.0, 440.0, 0.3f), 48000.0);
+    const auto presets = file ("presets").getFullPathName();
+    const auto i = in.getFullPathName(), o = file ("out.wav").getFullPathName();
+    ASSERT_EQ (runTool ({ "--presets-dir", presets, "--save-preset", "Bright Room", "--param", "mix=0.2", "--tail", "0", i, o }).exitCode, 0);
+
+    auto stateAfter = [&] (const juce::StringArray& settings) {
+        const auto state = file ("after.state");
+        state.deleteFile();
+        auto args = settings;
+        args.addArray ({ "--presets-dir", presets, "--save-state", state.getFullPathName(), "--tail", "0", i, o });
+        const auto result = runTool (args);
+        EXPECT_EQ (result.exitCode, 0) << settings.joinIntoString (" ") << "\n"
+                                       << result.output;
+        return parametersInState (state);
+    };
+    EXPECT_FLOAT_EQ (stateAfter ({ "--preset", "bright ROOM" }).at ("mix"), 0.2f);
+    EXPECT_EQ (stateAfter ({ "--program", "water bowl" }), stateAfter ({ "--program", "7" }));
+    EXPECT_EQ (stateAfter ({ "--program", "GLASS GONG" }), stateAfter ({ "--program", "Glass Gong" }));
+
+    const auto again = runTool ({ "--presets-dir", presets, "--save-preset", "BRIGHT room", "--tail", "0", i, o });
+    EXPECT_EQ (again.exitCode, 2);
+    EXPECT_TRUE (again.output.contains ("a preset named \"Bright Room\" already exists")) << again.output;
 }
