@@ -1,82 +1,156 @@
 #include "state_hardening.h"
 #include "strict_utf8.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <expat.h>
 
-#include <cstring>
-#include <set>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace vexo_ui
 {
 
 namespace
 {
-    // The text is well-formed UTF-8 (the callers check the bytes) and every token looked for here is
-    // ASCII, which never occurs inside a multi-byte sequence: so the scans run over the raw bytes with
-    // the C library's searches rather than code point by code point, which made these checks cost as
-    // much as the parse itself.
-
-    bool declaresDoctypeOrEntity (const char* text)
+    // Untrusted text is read by expat, which keeps its own stack of open elements, rather than by the
+    // framework's reader, which recurses once per level and has read past the end of its text and
+    // looped for ever on inputs found by fuzzing. The tree is built here, so the depth is counted by
+    // the parse itself.
+    class BoundedXmlReader
     {
-        return std::strstr (text, "<!DOCTYPE") != nullptr || std::strstr (text, "<!ENTITY") != nullptr;
-    }
-
-    // The framework's reader loops forever on a processing instruction followed by text inside an
-    // element ("<a><?p?>b</a>"). Saved states and presets carry none but the leading declaration.
-    bool hasProcessingInstructionAfterStart (const juce::String& text)
-    {
-        auto start = text.getCharPointer().findEndOfWhitespace();
-        if (*start == 0xfeff)
-            start = (start + 1).findEndOfWhitespace();
-
-        const char* body = start.getAddress();
-        if (std::strncmp (body, "<?", 2) == 0)
+    public:
+        static std::unique_ptr<juce::XmlElement> read (const juce::String& text)
         {
-            const char* declarationEnd = std::strstr (body + 2, "?>");
-            if (declarationEnd == nullptr)
-                return true;
-            body = declarationEnd + 2;
+            // UTF-8 whatever the declaration says: the callers check the bytes as such.
+            const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"), XML_ParserFree);
+            if (parser == nullptr)
+                return nullptr;
+
+            BoundedXmlReader reader (parser.get());
+            XML_SetUserData (parser.get(), &reader);
+            XML_SetXmlDeclHandler (parser.get(), onDeclaration);
+            XML_SetStartDoctypeDeclHandler (parser.get(), onDoctype);
+            XML_SetEntityDeclHandler (parser.get(), onEntity);
+            XML_SetProcessingInstructionHandler (parser.get(), onInstruction);
+            XML_SetCommentHandler (parser.get(), onComment);
+            XML_SetElementHandler (parser.get(), onStart, onEnd);
+            XML_SetCharacterDataHandler (parser.get(), onText);
+            XML_SetCdataSectionHandler (parser.get(), onCdataStart, onCdataEnd);
+
+            const auto status = XML_Parse (parser.get(), text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()), XML_TRUE);
+            if (status != XML_STATUS_OK || reader.refused || reader.root == nullptr)
+                return nullptr;
+            return std::move (reader.root);
         }
-        return std::strstr (body, "<?") != nullptr;
-    }
 
-    // The framework's reader takes an unknown entity's name up to the next ';' anywhere, tags and all,
-    // which hides closing tags from the depth check; and after a hexadecimal character reference that
-    // runs into the end of the text ("...&#x41") it steps past the end. Saved states and presets hold
-    // only the five named references and complete numeric ones.
-    bool hasUnsupportedReference (const char* text)
-    {
-        for (const char* at = std::strchr (text, '&'); at != nullptr; at = std::strchr (at + 1, '&'))
+    private:
+        explicit BoundedXmlReader (XML_Parser p) : parser (p) {}
+
+        static BoundedXmlReader& of (void* userData) { return *static_cast<BoundedXmlReader*> (userData); }
+
+        void refuse()
         {
-            auto q = juce::CharPointer_UTF8 (at + 1);
-            if (*q != '#')
+            refused = true;
+            XML_StopParser (parser, XML_FALSE);
+        }
+
+        // As the framework's reader has it: a run of text counts across comments and is kept only
+        // when it holds more than white space; a CDATA section is a text node of its own.
+        void endTextRun()
+        {
+            if (run.empty())
+                return;
+            const auto content = juce::String::fromUTF8 (run.data(), static_cast<int> (run.size()));
+            run.clear();
+            if (! open.empty() && content.containsNonWhitespaceChars())
+                open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+        }
+
+        // Saved states and presets carry no instruction but a leading declaration.
+        static void XMLCALL onDeclaration (void* self, const XML_Char*, const XML_Char*, int) { of (self).markupSeen = true; }
+        static void XMLCALL onInstruction (void* self, const XML_Char*, const XML_Char*)
+        {
+            auto& reader = of (self);
+            if (reader.markupSeen)
+                reader.refuse();
+            reader.markupSeen = true;
+        }
+        static void XMLCALL onComment (void* self, const XML_Char*) { of (self).markupSeen = true; }
+
+        // Nothing the product writes declares a document type, and entities are how small texts
+        // grow into large trees.
+        static void XMLCALL onDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) { of (self).refuse(); }
+        static void XMLCALL onEntity (void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                                      const XML_Char*, const XML_Char*)
+        {
+            of (self).refuse();
+        }
+
+        static void XMLCALL onStart (void* self, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& reader = of (self);
+            if (reader.refused)
+                return;
+            reader.markupSeen = true;
+            reader.endTextRun();
+            // An element without children is a level too.
+            if (static_cast<int> (reader.open.size()) >= maxXmlDepth)
             {
-                bool named = false;
-                for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-                    named = named || q.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), static_cast<int> (std::strlen (name))) == 0;
-                if (! named)
-                    return true;
-                continue;
+                reader.refuse();
+                return;
             }
-            ++q;
-            const bool hex = *q == 'x' || *q == 'X';
-            if (hex)
-                ++q;
-            int digits = 0;
-            for (; hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0 : q.isDigit(); ++q)
-                ++digits;
-            if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
-                return true;
+            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            for (auto** a = attributes; a[0] != nullptr; a += 2)
+                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+            auto* raw = element.get();
+            if (reader.open.empty())
+                reader.root = std::move (element);
+            else
+                reader.open.back()->addChildElement (element.release());
+            reader.open.push_back (raw);
         }
-        return false;
-    }
 
-    bool isRefusedText (const juce::String& text)
-    {
-        const char* bytes = text.toRawUTF8();
-        return declaresDoctypeOrEntity (bytes) || hasProcessingInstructionAfterStart (text)
-               || hasUnsupportedReference (bytes) || ! vexo_ui::xmlShapeIsReasonable (text);
-    }
+        static void XMLCALL onEnd (void* self, const XML_Char*)
+        {
+            auto& reader = of (self);
+            if (reader.refused)
+                return;
+            reader.endTextRun();
+            reader.open.pop_back();
+        }
+
+        static void XMLCALL onText (void* self, const XML_Char* text, int length)
+        {
+            auto& reader = of (self);
+            if (! reader.refused)
+                (reader.inCdata ? reader.cdata : reader.run).append (text, static_cast<size_t> (length));
+        }
+
+        static void XMLCALL onCdataStart (void* self)
+        {
+            auto& reader = of (self);
+            reader.endTextRun();
+            reader.inCdata = true;
+            reader.cdata.clear();
+        }
+
+        static void XMLCALL onCdataEnd (void* self)
+        {
+            auto& reader = of (self);
+            reader.inCdata = false;
+            if (! reader.refused && ! reader.open.empty())
+                reader.open.back()->addChildElement (
+                    juce::XmlElement::createTextElement (juce::String::fromUTF8 (reader.cdata.data(), static_cast<int> (reader.cdata.size()))));
+        }
+
+        XML_Parser parser;
+        std::unique_ptr<juce::XmlElement> root;
+        std::vector<juce::XmlElement*> open;
+        std::string run, cdata;
+        bool inCdata = false;
+        bool markupSeen = false;
+        bool refused = false;
+    };
 
     // The framework's number reader overflows an int on an exponent of ten or more digits (undefined
     // behaviour); no finite double needs more than four.
@@ -100,20 +174,6 @@ namespace
         return true;
     }
 
-    // Not well-formed XML. The framework keeps every copy, so the tree's check would see one value
-    // while a later reader of the saved text sees another.
-    bool hasRepeatedAttribute (const juce::XmlElement& element)
-    {
-        std::set<juce::String> names;
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            if (! names.insert (element.getAttributeName (i)).second)
-                return true;
-        for (const auto* child : element.getChildIterator())
-            if (hasRepeatedAttribute (*child))
-                return true;
-        return false;
-    }
-
     bool isFiniteNumber (const juce::var& value)
     {
         if (value.isInt() || value.isInt64() || value.isDouble())
@@ -126,192 +186,29 @@ namespace
         return true;
     }
 
-    // A tag as the framework's reader takes it, from just after its '<': a name, then attributes
-    // written name="value" or name='value' up to '>' (children follow) or "/>". Anything else ends the
-    // element there without children, and the reader goes on with what follows as the parent's
-    // content: a quote is a value's only after '=', or it would hide the elements after it from the
-    // depth check ("<a x=l\"<b>..."). Where this stops short of the reader, the check sees more
-    // elements, never fewer.
-    struct Tag
-    {
-        const char* next = nullptr;
-        bool named = false;
-        bool opens = false;
-        bool outOfText = false;
-    };
-
-    bool isXmlIdentifierChar (juce::juce_wchar c)
-    {
-        if (c < 160)
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-                   || c == ':' || c == '.';
-        return juce::CharacterFunctions::isLetterOrDigit (c);
-    }
-
-    const char* skipIdentifier (const char* p)
-    {
-        auto c = juce::CharPointer_UTF8 (p);
-        while (isXmlIdentifierChar (*c))
-            ++c;
-        return c.getAddress();
-    }
-
-    // Just past the first terminator from `from`, or nullptr. The reader looks for a terminator only
-    // after the whole opener: "<!-->" opens a comment, it does not end one.
-    const char* skipPast (const char* from, const char* terminator)
-    {
-        const char* end = std::strstr (from, terminator);
-        return end == nullptr ? nullptr : end + std::strlen (terminator);
-    }
-
-    // Just past a comment or processing instruction that starts at `lt` (its '<'), as the reader
-    // skips them: `lt` itself when there is none there, nullptr when it runs to the end of the text.
-    const char* skipCommentOrInstruction (const char* lt)
-    {
-        if (std::strncmp (lt, "<!--", 4) == 0)
-            return skipPast (lt + 4, "-->");
-        if (std::strncmp (lt, "<?", 2) == 0)
-            return skipPast (lt + 2, "?>");
-        return lt;
-    }
-
-    // White space, comments and processing instructions, as the reader skips them inside a tag;
-    // nullptr where the text ends first.
-    const char* skipReaderSpace (const char* p)
-    {
-        for (;;)
-        {
-            auto c = juce::CharPointer_UTF8 (p);
-            c.incrementToEndOfWhitespace();
-            p = c.getAddress();
-            if (*p == 0)
-                return nullptr;
-            const char* end = skipCommentOrInstruction (p);
-            if (end == p || end == nullptr)
-                return end;
-            p = end;
-        }
-    }
-
-    Tag readTag (const char* p)
-    {
-        Tag tag;
-        const char* nameEnd = skipIdentifier (p);
-        if (nameEnd == p)
-        {
-            // The reader allows a gap after the '<'; with no name at all there is no element.
-            const char* afterGap = skipReaderSpace (p);
-            nameEnd = afterGap == nullptr ? nullptr : skipIdentifier (afterGap);
-            if (nameEnd == afterGap)
-            {
-                tag.next = p;
-                tag.outOfText = afterGap == nullptr;
-                return tag;
-            }
-        }
-        tag.named = true;
-        p = nameEnd;
-        for (;;)
-        {
-            p = skipReaderSpace (p);
-            if (p == nullptr)
-                break;
-            if (p[0] == '/' && p[1] == '>')
-                return { p + 2, true, false, false };
-            if (*p == '>')
-                return { p + 1, true, true, false };
-            const char* attributeEnd = skipIdentifier (p);
-            if (attributeEnd == p)
-                return { p, true, false, false };
-            p = skipReaderSpace (attributeEnd);
-            if (p == nullptr)
-                break;
-            if (*p != '=')
-                return { p, true, false, false };
-            p = skipReaderSpace (p + 1);
-            if (p == nullptr)
-                break;
-            if (*p != '"' && *p != '\'')
-                return { p, true, false, false };
-            p = std::strchr (p + 1, *p);
-            if (p == nullptr)
-                break; // an open quote swallows the rest of the text
-            ++p;
-        }
-        tag.outOfText = true;
-        return tag;
-    }
 } // namespace
-
-bool xmlShapeIsReasonable (const juce::String& text)
-{
-    int depth = 0;
-    const char* p = text.toRawUTF8();
-    while ((p = std::strchr (p, '<')) != nullptr)
-    {
-        ++p;
-        const char next = *p;
-        if (next == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            continue;
-        }
-        // Comments, CDATA sections and processing instructions open no element. Each runs to the
-        // first terminator after its opener, as the reader has it: read as text, a '<' and a quote
-        // inside a processing instruction made an element tag of all that followed.
-        const char* lt = p - 1;
-        const char* skipped = skipCommentOrInstruction (lt);
-        // (Outside an element the reader knows no CDATA: there "<!" is a tag without a name.)
-        if (skipped == lt && depth > 0 && std::strncmp (p, "![CDATA[", 8) == 0)
-            skipped = skipPast (p + 8, "]]>");
-        if (skipped == nullptr)
-            return true; // the reader stops at an unterminated one
-        if (skipped != lt)
-        {
-            p = skipped;
-            continue;
-        }
-
-        const auto tag = readTag (p);
-        // An element without children is a level too.
-        if (tag.named && depth + 1 > maxXmlDepth)
-            return false;
-        if (tag.outOfText)
-            return true;
-        if (tag.named && tag.opens)
-            ++depth;
-        p = tag.next;
-    }
-    return true;
-}
 
 std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeInBytes, int maxBytes)
 {
-    if (data == nullptr || sizeInBytes < 8 || sizeInBytes > maxBytes)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxBytes)
         return nullptr;
 
+    // The framework's envelope: magic, text length, text (the length read as a signed int, as the
+    // framework's own getXmlFromBinary does).
     const auto* bytes = static_cast<const char*> (data);
     constexpr juce::uint32 magic = 0x21324356;
-    if (juce::ByteOrder::littleEndianInt (bytes) == magic)
-    {
-        const auto stored = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (bytes + 4));
-        const auto length = juce::jmin (stored, static_cast<juce::int64> (sizeInBytes - 8));
-        if (length > 0)
-        {
-            // The framework's reader steps past the end of text that is not valid UTF-8.
-            if (! isWellFormedUtf8 (bytes + 8, static_cast<size_t> (length)))
-                return nullptr;
-            const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (length));
-            if (isRefusedText (text))
-                return nullptr;
-        }
-    }
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return nullptr;
+    const auto stored = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (stored <= 0)
+        return nullptr;
+    const auto length = juce::jmin (stored, sizeInBytes - 8);
+    // The framework's strings misbehave on the ill-formed sequences its own check lets through.
+    if (! isWellFormedUtf8 (bytes + 8, static_cast<size_t> (length)))
         return nullptr;
 
-    if (hasRepeatedAttribute (*xml))
+    auto xml = BoundedXmlReader::read (juce::String::fromUTF8 (bytes + 8, length));
+    if (xml == nullptr)
         return nullptr;
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid() || ! stateTreeAllFinite (tree))
@@ -323,12 +220,7 @@ std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text
 {
     if (text.isEmpty() || text.length() > maxChars)
         return nullptr;
-    if (isRefusedText (text))
-        return nullptr;
-    auto xml = juce::parseXML (text);
-    if (xml != nullptr && hasRepeatedAttribute (*xml))
-        return nullptr;
-    return xml;
+    return BoundedXmlReader::read (text);
 }
 
 bool stateTreeAllFinite (const juce::ValueTree& tree)

@@ -8,17 +8,17 @@
 namespace vexo_ui
 {
 
-// Every state or preset text passes through these before it may touch the parameters.
+// Every state or preset text passes through these before it may touch the parameters. They read
+// well-formed XML only, to a depth of maxXmlDepth, without a document type, entity declarations or
+// processing instructions other than a leading one.
 
 // Host state block (the framework's binary envelope) to XML, or nothing when it is too large,
-// truncated, not an envelope, not UTF-8, declares a DOCTYPE or ENTITY, holds a processing
-// instruction other than a leading declaration, does not parse, or holds a non-finite number.
+// truncated, not an envelope, not UTF-8, not well-formed, too deep, or holds a non-finite number.
 std::unique_ptr<juce::XmlElement> sanitizeStateXml (const void* data, int sizeInBytes, int maxBytes);
 
-// XML text to an element, or nothing when empty, longer than maxChars code points, declaring a
-// DOCTYPE or ENTITY, holding a processing instruction other than a leading declaration, or
-// malformed. The text must come from bytes that passed isWellFormedUtf8: the framework's own
-// strings misbehave on the ill-formed sequences its laxer check lets through.
+// XML text to an element, or nothing when empty, longer than maxChars code points, too deep or
+// otherwise refused as above. The text must come from bytes that passed isWellFormedUtf8: the
+// framework's own strings misbehave on the ill-formed sequences its laxer check lets through.
 std::unique_ptr<juce::XmlElement> parseXmlTextHardened (const juce::String& text, int maxChars);
 
 // The state's one property that holds the user's own text, the name of the preset the sound came
@@ -29,11 +29,8 @@ inline constexpr const char* userPresetProperty = "quelvaneUserPreset";
 // exponent of at most four digits (userPresetProperty aside).
 bool stateTreeAllFinite (const juce::ValueTree& tree);
 
-// The framework's XML reader and its tree conversion recurse once per nesting level, so a deeply
-// nested document would exhaust the stack. Real states are two levels deep.
+// The tree conversion and every walk over the tree recurse once per level. Real states and presets
+// are two levels deep.
 constexpr int maxXmlDepth = 32;
-
-// False when the text nests elements deeper than maxXmlDepth.
-bool xmlShapeIsReasonable (const juce::String& text);
 
 } // namespace vexo_ui

@@ -17,6 +17,7 @@ packages=(
   python3 python3-soundfile # the renderer's tests read its output as other tools do
   python3-numpy # bench/tail_colour.py measures the rendered tails
   libsndfile1-dev # the renderer's audio files
+  libexpat1-dev # reads untrusted states and presets, to a depth of its own
   libcli11-dev # the command-line tools' options
   help2man dpkg-dev lintian # the Debian package: its manual page, dependencies and check
 )

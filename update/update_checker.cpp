@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,97 +114,333 @@ namespace
     constexpr int maxNumberDigits = 18;
     constexpr int maxExponentDigits = 9;
 
-    // The framework's JSON reader recurses once per nesting level (deep bodies exhaust the stack) and
-    // overflows its integers on longer digit runs (undefined behaviour). A real answer is one flat
-    // object with short numbers, so anything else is refused before it is parsed.
-    bool jsonShapeIsReasonable (const juce::String& text)
+    // The answer is read here rather than by the framework's JSON reader, which recurses once per
+    // nesting level and overflows its integers on long digit runs. The grammar is the one that reader
+    // takes (strings in single quotes too, white space after a minus sign, a comma before the closing
+    // bracket, anything after the document ignored), read without recursion: the open containers are a
+    // stack of at most maxJsonDepth, and a number's digit runs are limited, as no real answer needs more.
+    class BoundedJsonReader
     {
-        int depth = 0;
-        int digits = 0;
-        bool inExponent = false;
-        juce::juce_wchar quote = 0;
-        bool escaped = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    public:
+        static std::optional<juce::var> read (const char* text, size_t size)
         {
-            const auto c = *p;
-
-            // Digits count inside strings too: the reader takes "-" followed by a string as a number.
-            if (c >= '0' && c <= '9')
-            {
-                if (++digits > (inExponent ? maxExponentDigits : maxNumberDigits))
-                    return false;
-
-                continue;
-            }
-
-            const bool exponentSign = inExponent && digits == 0 && (c == '+' || c == '-');
-
-            // After a "-" the reader takes the next character, whatever it is, for a number's first digit:
-            // anything else starts the number far from zero, and fewer digits then overflow it.
-            if (c == '-' && quote == 0 && ! exponentSign)
-            {
-                auto next = p + 1;
-                while (juce::CharacterFunctions::isWhitespace (*next))
-                    ++next;
-                if (! (*next >= '0' && *next <= '9'))
-                    return false;
-            }
-
-            inExponent = c == 'e' || c == 'E' || exponentSign;
-            digits = 0;
-
-            if (quote != 0)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == quote)
-                    quote = 0;
-
-                continue;
-            }
-
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if ((c == '{' || c == '[') && ++depth > maxJsonDepth)
-                return false;
-            else if (c == '}' || c == ']')
-                --depth;
+            BoundedJsonReader reader (text, text + size);
+            return reader.document();
         }
 
-        return true;
-    }
+    private:
+        BoundedJsonReader (const char* first, const char* last) : at (first), end (last) {}
+
+        struct Open
+        {
+            juce::var value;
+            juce::Identifier key;
+        };
+
+        std::optional<juce::var> document()
+        {
+            skipSpace();
+            if (peek() != '{' && peek() != '[')
+                return std::nullopt;
+            openContainer (*at++);
+
+            bool afterValue = false;
+            for (;;)
+            {
+                skipSpace();
+                const bool inObject = ! open.back().value.isArray();
+                const char closer = inObject ? '}' : ']';
+                if (afterValue)
+                {
+                    const char c = next();
+                    if (c == ',')
+                    {
+                        afterValue = false;
+                        continue;
+                    }
+                    if (c != closer)
+                        return std::nullopt;
+                }
+                else if (peek() == closer)
+                {
+                    ++at;
+                }
+                else
+                {
+                    if (inObject && ! readKey())
+                        return std::nullopt;
+                    skipSpace();
+                    if (peek() == '{' || peek() == '[')
+                    {
+                        if (static_cast<int> (open.size()) >= maxJsonDepth)
+                            return std::nullopt;
+                        openContainer (*at++);
+                        continue;
+                    }
+                    auto value = scalar();
+                    if (! value.has_value())
+                        return std::nullopt;
+                    add (std::move (*value));
+                    afterValue = true;
+                    continue;
+                }
+
+                auto finished = std::move (open.back().value);
+                open.pop_back();
+                if (open.empty())
+                    return finished;
+                add (std::move (finished));
+                afterValue = true;
+            }
+        }
+
+        void openContainer (char c)
+        {
+            open.push_back ({ c == '{' ? juce::var (new juce::DynamicObject()) : juce::var (juce::Array<juce::var>()), {} });
+        }
+
+        void add (juce::var value)
+        {
+            auto& container = open.back();
+            if (auto* array = container.value.getArray())
+                array->add (std::move (value));
+            else
+                container.value.getDynamicObject()->setProperty (container.key, std::move (value));
+        }
+
+        // A member's name in double quotes and its colon; the framework takes no empty name.
+        bool readKey()
+        {
+            if (next() != '"')
+                return false;
+            const auto name = string ('"');
+            if (! name.has_value() || name->isEmpty())
+                return false;
+            skipSpace();
+            if (next() != ':')
+                return false;
+            open.back().key = juce::Identifier (*name);
+            return true;
+        }
+
+        std::optional<juce::var> scalar()
+        {
+            const char c = next();
+            if (c == '"' || c == '\'')
+            {
+                auto text = string (c);
+                return text.has_value() ? std::optional<juce::var> (*text) : std::nullopt;
+            }
+            if (c == '-')
+            {
+                skipSpace();
+                return number (true);
+            }
+            if (isDigit (c))
+            {
+                --at;
+                return number (false);
+            }
+            if (c == 't' && word ("rue"))
+                return juce::var (true);
+            if (c == 'f' && word ("alse"))
+                return juce::var (false);
+            if (c == 'n' && word ("ull"))
+                return juce::var();
+            return std::nullopt;
+        }
+
+        std::optional<juce::String> string (char quote)
+        {
+            std::string bytes;
+            for (;;)
+            {
+                if (at == end)
+                    return std::nullopt;
+                char c = *at++;
+                if (c == quote)
+                    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+                if (c != '\\')
+                {
+                    bytes += c;
+                    continue;
+                }
+                if (at == end)
+                    return std::nullopt;
+                switch (c = *at++)
+                {
+                    case 'a':
+                        c = '\a';
+                        break;
+                    case 'b':
+                        c = '\b';
+                        break;
+                    case 'f':
+                        c = '\f';
+                        break;
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
+                    case 'u':
+                    {
+                        const auto code = escapedCodePoint();
+                        if (code == 0)
+                            return std::nullopt;
+                        appendUtf8 (bytes, code);
+                        continue;
+                    }
+                    default:
+                        break; // the character itself, as the framework has it
+                }
+                bytes += c;
+            }
+        }
+
+        // After "\u": the code point, pairing surrogates, or 0 for none (the framework takes a NUL for
+        // the end of the text, and a lone surrogate would make ill-formed UTF-8).
+        juce::juce_wchar escapedCodePoint()
+        {
+            auto code = hex4();
+            if (code >= 0xdc00 && code <= 0xdfff)
+                return 0;
+            if (code >= 0xd800 && code <= 0xdbff)
+            {
+                if (end - at < 2 || at[0] != '\\' || at[1] != 'u')
+                    return 0;
+                at += 2;
+                const auto low = hex4();
+                if (low < 0xdc00 || low > 0xdfff)
+                    return 0;
+                code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+            }
+            return code;
+        }
+
+        juce::juce_wchar hex4()
+        {
+            juce::juce_wchar code = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const int digit = at == end ? -1 : juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*at));
+                if (digit < 0)
+                    return 0;
+                ++at;
+                code = (code << 4) | static_cast<juce::juce_wchar> (digit);
+            }
+            return code;
+        }
+
+        static void appendUtf8 (std::string& bytes, juce::juce_wchar code)
+        {
+            char buffer[4];
+            const auto length = juce::CharPointer_UTF8::getBytesRequiredFor (code);
+            juce::CharPointer_UTF8 (buffer).write (code);
+            bytes.append (buffer, length);
+        }
+
+        // From the first digit: digits, then a fraction and an exponent, each run of digits limited.
+        std::optional<juce::var> number (bool negative)
+        {
+            const char* start = at;
+            if (digitRun (maxNumberDigits) <= 0)
+                return std::nullopt;
+            bool integer = true;
+            if (peek() == '.')
+            {
+                integer = false;
+                ++at;
+                if (digitRun (maxNumberDigits) < 0)
+                    return std::nullopt;
+            }
+            bool negativeExponent = false;
+            if (peek() == 'e' || peek() == 'E')
+            {
+                integer = false;
+                ++at;
+                negativeExponent = peek() == '-';
+                if (peek() == '+' || peek() == '-')
+                    ++at;
+                if (digitRun (maxExponentDigits) <= 0)
+                    return std::nullopt;
+            }
+
+            if (integer)
+            {
+                juce::int64 magnitude = 0;
+                for (auto* p = start; p != at; ++p)
+                    magnitude = magnitude * 10 + (*p - '0');
+                const auto value = negative ? -magnitude : magnitude;
+                return (magnitude >> 31) != 0 ? juce::var (value) : juce::var (static_cast<int> (value));
+            }
+
+            double magnitude = 0.0;
+            const auto parsed = std::from_chars (start, at, magnitude);
+            if (parsed.ec == std::errc::result_out_of_range)
+                magnitude = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+            else if (parsed.ec != std::errc() || parsed.ptr != at)
+                return std::nullopt;
+            return juce::var (negative ? -magnitude : magnitude);
+        }
+
+        // The number of digits from here, or -1 beyond the limit.
+        int digitRun (int limit)
+        {
+            int digits = 0;
+            while (at != end && isDigit (*at))
+            {
+                ++at;
+                ++digits;
+            }
+            return digits > limit ? -1 : digits;
+        }
+
+        bool word (const char* rest)
+        {
+            for (; *rest != 0; ++rest)
+                if (next() != *rest)
+                    return false;
+            return true;
+        }
+
+        static bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+        char peek() const noexcept { return at == end ? '\0' : *at; }
+        char next() noexcept { return at == end ? '\0' : *at++; }
+
+        void skipSpace() noexcept
+        {
+            while (at != end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+                ++at;
+        }
+
+        const char* at;
+        const char* end;
+        std::vector<Open> open;
+    };
 
     // The "latest" member of a JSON object as text; empty when the body is anything else.
     juce::String latestVersionIn (const std::vector<char>& body)
     {
-        // A JSON text holds no NUL. The checks below stop at one, while the framework's reader can step
-        // over it into whatever follows.
+        // A JSON text holds no NUL.
         if (std::find (body.begin(), body.end(), '\0') != body.end())
             return {};
 
         if (! vexo_ui::isWellFormedUtf8 (body.data(), body.size()))
             return {};
 
-        const auto text = juce::String::fromUTF8 (body.data(), static_cast<int> (body.size()));
+        // Only a document can carry the answer.
+        const auto parsed = BoundedJsonReader::read (body.data(), body.size());
 
-        // Only a document can carry the answer, whatever the framework's parser would accept on its own.
-        const auto first = text.trimStart();
-
-        if (! (first.startsWithChar ('{') || first.startsWithChar ('[')))
+        if (! parsed.has_value())
             return {};
 
-        if (! jsonShapeIsReasonable (text))
-            return {};
-
-        juce::var parsed;
-
-        if (juce::JSON::parse (text, parsed).failed())
-            return {};
-
-        if (auto* object = parsed.getDynamicObject())
+        if (auto* object = parsed->getDynamicObject())
             if (object->hasProperty ("latest"))
                 return object->getProperty ("latest").toString();
 

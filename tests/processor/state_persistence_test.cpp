@@ -35,7 +35,7 @@ juce::String stateXml (const juce::String& rootAttributes, const juce::String& p
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quelvane " + rootAttributes + ">" + params + "</Quelvane>";
 }
 
-juce::String param (const juce::String& id, const juce::String& value)
+juce::String paramElement (const juce::String& id, const juce::String& value)
 {
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
 }
@@ -129,7 +129,7 @@ TEST (StatePersistence, ProgramAttributes)
     {
         QuelvaneProcessor processor;
         processor.setCurrentProgram (3);
-        load (processor, envelope (stateXml (c.attributes, param ("mix", "0.9"))));
+        load (processor, envelope (stateXml (c.attributes, paramElement ("mix", "0.9"))));
         EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.9f) << c.attributes;
         EXPECT_EQ (processor.getCurrentProgram(), c.program) << c.attributes;
         EXPECT_EQ (processor.programSelected.load(), c.selected) << c.attributes;
@@ -208,7 +208,7 @@ TEST (StatePersistence, UserPresetAttributes)
         QuelvaneProcessor processor;
         processor.chooseUserPreset ("Before");
         setPlain (processor, "mix", 0.2f);
-        load (processor, envelope (stateXml ("quelvaneProgram=\"7\" quelvaneProgramSelected=\"1\" " + c.attributes, param ("mix", "0.9"))));
+        load (processor, envelope (stateXml ("quelvaneProgram=\"7\" quelvaneProgramSelected=\"1\" " + c.attributes, paramElement ("mix", "0.9"))));
         EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.9f);
         EXPECT_EQ (processor.presetChoice.userPreset(), c.name);
         EXPECT_EQ (processor.presetChoice.modified(), c.modified);
@@ -254,13 +254,13 @@ TEST (StatePersistence, RetiredDecaySlopeBecomesAir)
         float air;
     };
     const Case cases[] = {
-        { param ("decaySlope", "0.1"), 1.0f },
-        { param ("decaySlope", "1.0"), 0.0f },
-        { param ("decaySlope", "0.5"), 0.5555556f },
+        { paramElement ("decaySlope", "0.1"), 1.0f },
+        { paramElement ("decaySlope", "1.0"), 0.0f },
+        { paramElement ("decaySlope", "0.5"), 0.5555556f },
         { "<PARAM id=\"decaySlope\"/>", 0.5555556f },
-        { param ("decaySlope", "-5"), 1.0f },
-        { param ("air", "0.25") + param ("decaySlope", "0.1"), 0.25f },
-        { param ("decaySlope", "0.1") + param ("air", "0.25"), 0.25f },
+        { paramElement ("decaySlope", "-5"), 1.0f },
+        { paramElement ("air", "0.25") + paramElement ("decaySlope", "0.1"), 0.25f },
+        { paramElement ("decaySlope", "0.1") + paramElement ("air", "0.25"), 0.25f },
     };
     for (const auto& c : cases)
     {
@@ -277,7 +277,7 @@ TEST (StatePersistence, RetiredDecaySlopeBecomesAir)
 
 TEST (StatePersistence, RejectedStatesChangeNothing)
 {
-    const auto valid = stateXml ("quelvaneProgram=\"5\" quelvaneProgramSelected=\"1\"", param ("mix", "0.9"));
+    const auto valid = stateXml ("quelvaneProgram=\"5\" quelvaneProgramSelected=\"1\"", paramElement ("mix", "0.9"));
     auto oversized = envelope (valid);
     oversized.setSize (1048577, true);
     juce::String deep = "<a>";
@@ -294,16 +294,16 @@ TEST (StatePersistence, RejectedStatesChangeNothing)
         { "truncated", juce::MemoryBlock (envelope (valid).getData(), 7) },
         { "not an envelope", juce::MemoryBlock (valid.toRawUTF8(), valid.getNumBytesAsUTF8()) },
         { "doctype", envelope ("<!DOCTYPE x [<!ELEMENT x ANY>]>" + valid) },
-        { "entity", envelope (stateXml ({}, param ("mix", "0.9")) + "<!ENTITY e \"x\">") },
+        { "entity", envelope (stateXml ({}, paramElement ("mix", "0.9")) + "<!ENTITY e \"x\">") },
         { "unparsable", envelope ("<Quelvane><PARAM id=\"mix\" value=\"0.9\"></Quelvane>") },
-        { "inf", envelope (stateXml ({}, param ("mix", "0.9") + param ("decay", "inf"))) },
-        { "nan", envelope (stateXml ({}, param ("mix", "0.9") + param ("decay", "nan"))) },
-        { "overflow", envelope (stateXml ({}, param ("mix", "0.9") + param ("decay", "1e999"))) },
-        { "non-finite root property", envelope (stateXml ("editorZoom=\"-inf\"", param ("mix", "0.9"))) },
-        { "other root", envelope ("<Other>" + param ("mix", "0.9") + "</Other>") },
+        { "inf", envelope (stateXml ({}, paramElement ("mix", "0.9") + paramElement ("decay", "inf"))) },
+        { "nan", envelope (stateXml ({}, paramElement ("mix", "0.9") + paramElement ("decay", "nan"))) },
+        { "overflow", envelope (stateXml ({}, paramElement ("mix", "0.9") + paramElement ("decay", "1e999"))) },
+        { "non-finite root property", envelope (stateXml ("editorZoom=\"-inf\"", paramElement ("mix", "0.9"))) },
+        { "other root", envelope ("<Other>" + paramElement ("mix", "0.9") + "</Other>") },
         { "deep nesting", envelope ("<Quelvane>" + deep) },
         { "repeated attribute", envelope (stateXml ({}, "<PARAM id=\"mix\" value=\"0.9\" value=\"nan\"/>")) },
-        { "character reference into the end", envelope (stateXml ({}, param ("mix", "0.9")) + "&#x4") },
+        { "character reference into the end", envelope (stateXml ({}, paramElement ("mix", "0.9")) + "&#x4") },
         { "overlong UTF-8", envelopeBytes ("<Quelvane theme=\"\xe0\x9e\xa4\"><PARAM id=\"mix\" value=\"0.9\"/></Quelvane>") },
         { "empty envelope", envelope ({}) },
     };
@@ -334,20 +334,18 @@ TEST (StateHardening, TextParserLimits)
     // The limit counts code points, not bytes.
     EXPECT_NE (vexo_ui::parseXmlTextHardened (juce::String::fromUTF8 ("<a x=\"\xc3\xa9\xc3\xa9\"/>"), 11), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<!DOCTYPE a><a/>", 100), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<!DOCTYPE a [<!ENTITY e \"boom\">]><a>&e;</a>", 100), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><!ENTITY b \"c\"></a>", 100), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000), nullptr);
     EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<a><b></a>", 100), nullptr);
-    // References: the five named ones and complete numeric ones are read. One running into the end of
-    // the text made the framework's reader step past it; an unknown name runs to the next ';', tags
-    // and all, hiding closing tags from the depth check.
-    const auto complete = vexo_ui::parseXmlTextHardened ("<a>&#x41;&#66;&amp;&LT;</a>", 100);
+    // References: the five named ones (their names as XML spells them) and complete numeric ones.
+    const auto complete = vexo_ui::parseXmlTextHardened ("<a>&#x41;&#66;&amp;&lt;&apos;</a>", 100);
     ASSERT_NE (complete, nullptr);
-    EXPECT_EQ (complete->getAllSubText(), "AB&<");
+    EXPECT_EQ (complete->getAllSubText(), "AB&<'");
     for (const char* refused : { "<a/>&#x41", "<a>&#x41</a>", "<a>&#</a>", "<a>&#x;</a>", "<a>&#x123456789;</a>",
-                                 "<a>&e;</a>", "<a><b>&x</b></a>;<c><d/></c></a>" })
+                                 "<a>&e;</a>", "<a>&LT;</a>", "<a><b>&x</b></a>;<c><d/></c></a>" })
         EXPECT_EQ (vexo_ui::parseXmlTextHardened (refused, 100), nullptr) << refused;
-    // The depth limit counts elements: text under the deepest allowed one is no level of its own. A
-    // processing instruction is skipped whole, as the reader does: read as text, a '<' and a quote
-    // inside it made one long tag of everything after it, 33 levels included.
+    // The depth limit counts elements: text under the deepest allowed one is no level of its own.
     juce::String open, close;
     for (int i = 0; i < vexo_ui::maxXmlDepth; ++i)
     {
@@ -355,28 +353,90 @@ TEST (StateHardening, TextParserLimits)
         close << "</e>";
     }
     EXPECT_NE (vexo_ui::parseXmlTextHardened (open + "p" + close, 1000), nullptr);
-    for (const auto& refused : { "<e>" + open + close + "</e>", "<?<\"?><e>" + open + close + "</e>" })
-        EXPECT_EQ (vexo_ui::parseXmlTextHardened (refused, 1000), nullptr) << refused;
-    // A quote is an attribute value's only right after '='; elsewhere the reader ends the element
-    // there and reads on, so a quote closed after 33 levels must not hide them. Nor may one opened in
-    // what the reader skips as a comment or processing instruction, which runs to the first
-    // terminator after the whole opener: "<!-->" and "<?>" end nothing.
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened ("<e>" + open + close + "</e>", 1000), nullptr);
+    EXPECT_EQ (vexo_ui::parseXmlTextHardened (open + "<e/>" + close, 1000), nullptr);
+    // Texts the framework's reader takes, nesting past the limit where its depth was once mispredicted,
+    // are not well-formed XML.
     const auto levels = open + "<e/>" + close;
     for (const auto& hidden : { "<r><f x=l\"" + levels + "\"</r>", "<r><f x = <!-- c --> l\"" + levels + "\"</r>",
-                                "<r><!--><f x=\"-->" + levels + "\"/></r>", "<?><r x=\"?>" + levels + "\"/>" })
+                                "<r><!--><f x=\"-->" + levels + "\"/></r>", "<?><r x=\"?>" + levels + "\"/>",
+                                "<?<\"?><e>" + open + close + "</e>" })
     {
-        EXPECT_NE (juce::parseXML (hidden), nullptr) << "the reader takes it: " << hidden;
+        EXPECT_NE (juce::parseXML (hidden), nullptr) << "the framework's reader takes it: " << hidden;
         EXPECT_EQ (vexo_ui::parseXmlTextHardened (hidden, 1000), nullptr) << hidden;
     }
-    // What a value, a comment or white space inside a tag may hold does not count as elements.
-    EXPECT_NE (vexo_ui::parseXmlTextHardened (open.replace ("<e>", "<e a=\"<i><i>\">") + close, 2000), nullptr);
-    EXPECT_NE (vexo_ui::parseXmlTextHardened ("<r x='<b><b>' y = \"a>b\" <!-- <c> --> z=\"\"/>", 1000), nullptr);
-    // Lower-case declarations are left to the parser, which must neither crash nor expand them.
-    auto lower = vexo_ui::parseXmlTextHardened ("<!doctype a [<!entity e \"boom\">]><a>&e;</a>", 1000);
-    if (lower != nullptr)
+    // What a value or a comment holds does not count as elements.
+    const auto deepValues = vexo_ui::parseXmlTextHardened (open.replace ("<e>", "<e a=\"&lt;i>&lt;i>\">") + close, 2000);
+    ASSERT_NE (deepValues, nullptr);
+    EXPECT_EQ (deepValues->getStringAttribute ("a"), "<i><i>");
+    const auto commented = vexo_ui::parseXmlTextHardened ("<r x='&lt;b>&lt;b>' y = \"a>b\" z=\"\"><!-- <c> --></r>", 1000);
+    ASSERT_NE (commented, nullptr);
+    EXPECT_EQ (commented->getNumChildElements(), 0);
+}
+
+TEST (StateHardening, ProcessingInstructionsOnlyLead)
+{
+    struct Case
     {
-        EXPECT_FALSE (lower->getAllSubText().contains ("boom"));
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", true },
+        { "<?app data?><a/>", true },
+        { "  <?app data?>\n<a/>", true },
+        { "<?xml version=\"1.0\"?><?app data?><a/>", false },
+        { "<!-- c --><?app data?><a/>", false },
+        { "<?app a?><?app b?><a/>", false },
+        { "<a><?p?>b</a>", false },
+        { "<a/><?p?>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vexo_ui::parseXmlTextHardened (c.text, 1000) != nullptr, c.accepted) << c.text;
+}
+
+// The tree is built by the state hardening itself: for what the framework writes, and well-formed XML
+// in general, it must be the tree the framework's reader would give.
+TEST (StateHardening, WellFormedTextReadsAsTheFrameworkReadsIt)
+{
+    QuelvaneProcessor processor;
+    processor.setCurrentProgram (3);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const juce::String saved (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8));
+
+    juce::XmlElement preset ("VexoUserPreset");
+    preset.setAttribute ("name", juce::String::fromUTF8 ("Caf\xc3\xa9 \"quoted\" <&> \ttab\nline"));
+    preset.createNewChildElement ("State")->addTextElement (juce::Base64::toBase64 (block.getData(), block.getSize()));
+
+    const juce::String texts[] = {
+        saved,
+        preset.toString(),
+        preset.toString (juce::XmlElement::TextFormat().singleLine()),
+        "<a>  one <!-- c --> two &amp; <b/>\r\n three<![CDATA[ <raw> ]]><![CDATA[   ]]>  </a>",
+        "<a>\n  <b x=\"1\"/>\n  <c>\n  </c>\n</a>",
+        juce::String::fromUTF8 ("<a x=\"\xe2\x82\xac\">\xf0\x9f\x8e\xb9</a>"),
+    };
+    for (const auto& text : texts)
+    {
+        const auto ours = vexo_ui::parseXmlTextHardened (text, 1 << 20);
+        const auto framework = juce::parseXML (text);
+        ASSERT_NE (ours, nullptr) << text;
+        ASSERT_NE (framework, nullptr) << text;
+        EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << text << "\nours:\n"
+                                                                    << ours->toString()
+                                                                    << "\nthe framework's:\n"
+                                                                    << framework->toString();
     }
+
+    // A byte order mark the framework's reader refuses is read as XML allows.
+    const auto marked = vexo_ui::parseXmlTextHardened (juce::String::fromUTF8 ("\xef\xbb\xbf") + saved, 1 << 20);
+    ASSERT_NE (marked, nullptr);
+    EXPECT_TRUE (marked->isEquivalentTo (juce::parseXML (saved).get(), false));
+
+    const auto fromBlock = vexo_ui::sanitizeStateXml (block.getData(), static_cast<int> (block.getSize()), 1 << 20);
+    ASSERT_NE (fromBlock, nullptr);
+    EXPECT_TRUE (fromBlock->isEquivalentTo (juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())).get(), false));
 }
 
 TEST (StateHardening, FiniteCheckReadsNumbersAndNumericText)

@@ -137,6 +137,68 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
+std::string nested (int levels, const std::string& inner)
+{
+    std::string body;
+    for (int i = 0; i < levels; ++i)
+        body += "[";
+    body += inner;
+    for (int i = 0; i < levels; ++i)
+        body += "]";
+    return body;
+}
+
+// The body as the checker reads it, without the network: the grammar the framework's JSON reader
+// takes, within the depth and number limits the checker's own reader keeps.
+TEST (UpdateAnswer, ReadsTheBodyWithinItsLimits)
+{
+    struct Case
+    {
+        std::string body;
+        int status;
+        const char* latest;
+    };
+    const auto answer = [] (const std::string& rest) { return R"({"latest": "1.0.3")" + rest + "}"; };
+    const Case cases[] = {
+        { answer (", \"x\": " + nested (31, "1")), UpdateChecker::updateAvailable, "1.0.3" },
+        { answer (", \"x\": " + nested (32, "1")), UpdateChecker::checkFailed, "" },
+        { nested (100000, ""), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": 123456789012345678"), UpdateChecker::updateAvailable, "1.0.3" },
+        { answer (", \"x\": 1234567890123456789"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": -123456789012345678.123456789012345678e-123456789"), UpdateChecker::updateAvailable, "1.0.3" },
+        { answer (", \"x\": 1.5e1234567890"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": 1e999, \"y\": -1e-999"), UpdateChecker::updateAvailable, "1.0.3" },
+        { answer (", \"x\": 1e"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": 1x"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": -"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": [1, 2,], \"y\": {\"a\": null,},"), UpdateChecker::updateAvailable, "1.0.3" },
+        { answer (", \"x\": [,]"), UpdateChecker::checkFailed, "" },
+        { answer (", \"\": 1"), UpdateChecker::checkFailed, "" },
+        { answer (", 'x': 1"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": tru"), UpdateChecker::checkFailed, "" },
+        { answer (", \"x\": [true, false, null, 'single']"), UpdateChecker::updateAvailable, "1.0.3" },
+        { answer ("") + " trailing words", UpdateChecker::updateAvailable, "1.0.3" },
+        { "\n\t " + answer (""), UpdateChecker::updateAvailable, "1.0.3" },
+        { R"({"latest": "1.0.2", "latest": "1.1"})", UpdateChecker::updateAvailable, "1.1" },
+        { R"({"latest": 1.5})", UpdateChecker::updateAvailable, "1.5" },
+        { R"({"latest": "\u0031.\u0032\/\"\\"})", UpdateChecker::updateAvailable, "1.2/\"\\" },
+        { R"({"latest": "2\ud83c\udfb9"})", UpdateChecker::updateAvailable, "2\xf0\x9f\x8e\xb9" },
+        { R"({"latest": "2\ud83c"})", UpdateChecker::checkFailed, "" },
+        { R"({"latest": "2\udfb9"})", UpdateChecker::checkFailed, "" },
+        { R"({"latest": "2\u0000"})", UpdateChecker::checkFailed, "" },
+        { R"({"latest": "2\u12"})", UpdateChecker::checkFailed, "" },
+        { R"({"latest": "2)", UpdateChecker::checkFailed, "" },
+        { R"({"latest": "2\)", UpdateChecker::checkFailed, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = UpdateChecker::resultFromBody (std::vector<char> (c.body.begin(), c.body.end()), "1.0.2");
+        EXPECT_EQ (result.status, c.status) << c.body.substr (0, 200);
+        EXPECT_EQ (result.latestVersion, juce::String::fromUTF8 (c.latest)) << c.body.substr (0, 200);
+    }
+}
+
+//==============================================================================
 TEST (UpdateChecker, RunsOneCheckPerStartWhileIdle)
 {
     LoopbackHttpServer server ({ { "/latest.json", Route (200, goodAnswer).after (300ms) } });
