@@ -54,77 +54,102 @@ inline BenchProgram factoryBenchProgram (int index)
 inline EngineSettings settingsFor (const BenchProgram& program)
 {
     EngineSettings s {};
-    s.mix = 0.35f;
+    s.mix = param::mix.row().defaultValue;
     for (int i = 0; i < program.count; ++i)
     {
         const ProgramEntry& v = program.values[i];
-        const std::string id = v.parameterId;
-        if (id == "mix")
-            s.mix = v.value;
-        else if (id == "decay")
-            s.decay = v.value;
-        else if (id == "air")
-            s.airFactor = 1.0f - 0.9f * v.value;
-        else if (id == "tilt")
-            s.tilt = v.value;
-        else if (id == "predelay")
-            s.predelayMs = v.value;
-        else if (id == "sloshRate")
-            s.sloshRate = v.value;
-        else if (id == "orbitRate")
-            s.orbitRate = v.value;
-        else if (id == "inGain")
-            s.inGain = v.value;
-        else if (id == "plates")
-            s.plates = platesFromChoice (v.value);
-        else if (id.rfind ("xover", 0) == 0)
-            s.xover[id[5] - '1'] = v.value;
-        else if (id.rfind ("band", 0) == 0)
+        const ParameterRow& row = v.parameter.row();
+        if (row.bandIndex >= 0)
         {
-            const int b = id[4] - '1';
-            const std::string field = id.substr (5);
+            const int b = row.bandIndex;
             BandGeometry& g = s.geometry[b];
-            if (field == "Size")
-                g.sizeScale = sizeScaleFromSize (v.value);
-            else if (field == "Stiffness")
-                g.stiffness = v.value;
-            else if (field == "Shape")
-                g.shape = v.value;
-            else if (field == "DriverX")
-                g.driverX = v.value;
-            else if (field == "DriverY")
-                g.driverY = v.value;
-            else if (field == "PickLX")
-                g.pickLX = v.value;
-            else if (field == "PickLY")
-                g.pickLY = v.value;
-            else if (field == "PickRX")
-                g.pickRX = v.value;
-            else if (field == "PickRY")
-                g.pickRY = v.value;
-            else if (field == "WaterX")
-                g.waterX = v.value;
-            else if (field == "WaterY")
-                g.waterY = v.value;
-            else if (field == "Level")
-                s.bandLevel[b] = v.value;
-            else if (field == "Decay")
-                s.bandDecay[b] = v.value;
-            else if (field == "Material")
-                s.material[b] = materialFromChoice (v.value);
-            else if (field == "Water")
-                s.water[b] = v.value;
-            else if (field == "Drift")
-                s.drift[b] = v.value;
-            else if (field == "Whoop")
-                s.whoop[b] = v.value;
-            else if (field == "Orbit")
-                s.orbit[b] = v.value;
-            else
-                throw std::runtime_error ("unknown band field " + field);
+            switch (row.field)
+            {
+                case BandField::size:
+                    g.sizeScale = sizeScaleFromSize (v.value);
+                    break;
+                case BandField::stiffness:
+                    g.stiffness = v.value;
+                    break;
+                case BandField::shape:
+                    g.shape = v.value;
+                    break;
+                case BandField::driverX:
+                    g.driverX = v.value;
+                    break;
+                case BandField::driverY:
+                    g.driverY = v.value;
+                    break;
+                case BandField::pickLX:
+                    g.pickLX = v.value;
+                    break;
+                case BandField::pickLY:
+                    g.pickLY = v.value;
+                    break;
+                case BandField::pickRX:
+                    g.pickRX = v.value;
+                    break;
+                case BandField::pickRY:
+                    g.pickRY = v.value;
+                    break;
+                case BandField::waterX:
+                    g.waterX = v.value;
+                    break;
+                case BandField::waterY:
+                    g.waterY = v.value;
+                    break;
+                case BandField::level:
+                    s.bandLevel[b] = v.value;
+                    break;
+                case BandField::decay:
+                    s.bandDecay[b] = v.value;
+                    break;
+                case BandField::material:
+                    s.material[b] = materialFromChoice (v.value);
+                    break;
+                case BandField::water:
+                    s.water[b] = v.value;
+                    break;
+                case BandField::drift:
+                    s.drift[b] = v.value;
+                    break;
+                case BandField::whoop:
+                    s.whoop[b] = v.value;
+                    break;
+                case BandField::orbit:
+                    s.orbit[b] = v.value;
+                    break;
+                case BandField::mute:
+                case BandField::solo:
+                    throw std::runtime_error (std::string ("no engine setting for ") + row.id);
+            }
         }
+        else if (v.parameter == param::mix)
+            s.mix = v.value;
+        else if (v.parameter == param::decay)
+            s.decay = v.value;
+        else if (v.parameter == param::air)
+            s.airFactor = 1.0f - 0.9f * v.value;
+        else if (v.parameter == param::tilt)
+            s.tilt = v.value;
+        else if (v.parameter == param::predelay)
+            s.predelayMs = v.value;
+        else if (v.parameter == param::sloshRate)
+            s.sloshRate = v.value;
+        else if (v.parameter == param::orbitRate)
+            s.orbitRate = v.value;
+        else if (v.parameter == param::inGain)
+            s.inGain = v.value;
+        else if (v.parameter == param::plates)
+            s.plates = platesFromChoice (v.value);
+        else if (v.parameter == param::xover[0])
+            s.xover[0] = v.value;
+        else if (v.parameter == param::xover[1])
+            s.xover[1] = v.value;
+        else if (v.parameter == param::xover[2])
+            s.xover[2] = v.value;
         else
-            throw std::runtime_error ("unknown parameter " + id);
+            throw std::runtime_error (std::string ("no engine setting for ") + row.id);
     }
     spaceCrossovers (s.xover);
     return s;

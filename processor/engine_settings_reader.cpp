@@ -1,72 +1,42 @@
 #include "engine_settings_reader.h"
 
-#include "parameter_ids.h"
-#include "parameter_layout.h"
+#include "parameter_catalogue.h"
 
 namespace quelvane
 {
 
-namespace
-{
-    enum PlateField
-    {
-        size,
-        stiffness,
-        shape,
-        driverX,
-        driverY,
-        pickLX,
-        pickLY,
-        pickRX,
-        pickRY,
-        waterX,
-        waterY,
-        water,
-        orbit,
-        whoop,
-        drift
-    };
-}
-
 EngineSettingsReader::EngineSettingsReader (juce::AudioProcessorValueTreeState& parameters)
 {
-    auto bind = [&parameters] (Source& source, const juce::String& id) {
+    auto bind = [&parameters] (Source& source, ParameterHandle handle) {
+        const char* id = handle.id();
         auto* parameter = parameters.getParameter (id);
         source.raw = parameters.getRawParameterValue (id);
         jassert (parameter != nullptr && source.raw != nullptr);
         source.fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
     };
 
-    bind (mix, ids::mix);
-    bind (decay, ids::decay);
-    bind (air, ids::air);
+    bind (mix, param::mix);
+    bind (decay, param::decay);
+    bind (air, param::air);
     for (int i = 0; i < 3; ++i)
-        bind (xover[i], ids::xover[i]);
-    bind (inGain, ids::inGain);
-    bind (tilt, ids::tilt);
-    bind (predelay, ids::predelay);
-    bind (wetLoCut, ids::wetLoCut);
-    bind (sloshRate, ids::sloshRate);
-    bind (orbitRate, ids::orbitRate);
-    bind (plates, ids::plates);
-    bind (scOn, ids::scOn);
-    bind (scWhoop, ids::scWhoop);
-    bind (scSlosh, ids::scSlosh);
-    bind (scFollow, ids::scFollow);
-    bind (scBloom, ids::scBloom);
-    bind (midiOn, ids::midiOn);
+        bind (xover[i], param::xover[i]);
+    bind (inGain, param::inGain);
+    bind (tilt, param::tilt);
+    bind (predelay, param::predelay);
+    bind (wetLoCut, param::wetLoCut);
+    bind (sloshRate, param::sloshRate);
+    bind (orbitRate, param::orbitRate);
+    bind (plates, param::plates);
+    bind (scOn, param::scOn);
+    bind (scWhoop, param::scWhoop);
+    bind (scSlosh, param::scSlosh);
+    bind (scFollow, param::scFollow);
+    bind (scBloom, param::scBloom);
+    bind (midiOn, param::midiOn);
 
     for (int b = 0; b < maxBands; ++b)
-    {
-        auto& band = bands[b];
-        bind (band.decay, bandParameterId (b + 1, ids::bandDecay));
-        bind (band.level, bandParameterId (b + 1, ids::bandLevel));
-        bind (band.mute, bandParameterId (b + 1, ids::mute));
-        bind (band.solo, bandParameterId (b + 1, ids::solo));
-        bind (band.material, bandParameterId (b + 1, ids::material));
-        for (int f = 0; f < 15; ++f)
-            bind (band.plate[f], bandParameterId (b + 1, ids::plateFields[f]));
-    }
+        for (int f = 0; f < bandFieldCount; ++f)
+            bind (bands[b].fields[f], bandParameter (b, static_cast<BandField> (f)));
 }
 
 EngineSettings EngineSettingsReader::read() const noexcept
@@ -93,28 +63,28 @@ EngineSettings EngineSettingsReader::read() const noexcept
     for (int b = 0; b < maxBands; ++b)
     {
         const auto& band = bands[b];
-        s.bandDecay[b] = band.decay.get();
-        s.bandLevel[b] = band.level.get();
-        mute[b] = band.mute.get() >= 0.5f;
-        solo[b] = band.solo.get() >= 0.5f;
-        s.material[b] = materialFromChoice (band.material.get());
-        s.water[b] = band.plate[water].get();
-        s.orbit[b] = band.plate[orbit].get();
-        s.whoop[b] = band.plate[whoop].get();
-        s.drift[b] = band.plate[drift].get();
+        s.bandDecay[b] = band[BandField::decay];
+        s.bandLevel[b] = band[BandField::level];
+        mute[b] = band[BandField::mute] >= 0.5f;
+        solo[b] = band[BandField::solo] >= 0.5f;
+        s.material[b] = materialFromChoice (band[BandField::material]);
+        s.water[b] = band[BandField::water];
+        s.orbit[b] = band[BandField::orbit];
+        s.whoop[b] = band[BandField::whoop];
+        s.drift[b] = band[BandField::drift];
 
         auto& g = s.geometry[b];
-        g.sizeScale = sizeScaleFromSize (band.plate[size].get());
-        g.stiffness = band.plate[stiffness].get();
-        g.shape = band.plate[shape].get();
-        g.driverX = band.plate[driverX].get();
-        g.driverY = band.plate[driverY].get();
-        g.pickLX = band.plate[pickLX].get();
-        g.pickLY = band.plate[pickLY].get();
-        g.pickRX = band.plate[pickRX].get();
-        g.pickRY = band.plate[pickRY].get();
-        g.waterX = band.plate[waterX].get();
-        g.waterY = band.plate[waterY].get();
+        g.sizeScale = sizeScaleFromSize (band[BandField::size]);
+        g.stiffness = band[BandField::stiffness];
+        g.shape = band[BandField::shape];
+        g.driverX = band[BandField::driverX];
+        g.driverY = band[BandField::driverY];
+        g.pickLX = band[BandField::pickLX];
+        g.pickLY = band[BandField::pickLY];
+        g.pickRX = band[BandField::pickRX];
+        g.pickRY = band[BandField::pickRY];
+        g.waterX = band[BandField::waterX];
+        g.waterY = band[BandField::waterY];
     }
     applyMuteSolo (s.bandLevel, mute, solo);
 

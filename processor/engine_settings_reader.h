@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine_settings.h"
+#include "parameter_catalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,8 +34,9 @@ private:
 
     struct BandSources
     {
-        Source decay, level, mute, solo, material;
-        Source plate[15]; // in the order of ids::plateFields
+        Source fields[bandFieldCount];
+
+        float operator[] (BandField field) const noexcept { return fields[static_cast<int> (field)].get(); }
     };
 
     Source mix, decay, air, xover[3], inGain, tilt, predelay, wetLoCut, sloshRate, orbitRate, plates;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "parameter_catalogue.h"
+
 namespace quelvane
 {
 
 struct ProgramEntry
 {
-    const char* parameterId;
+    ParameterHandle parameter;
     float value; // plain units; a choice stores its index
 };
 

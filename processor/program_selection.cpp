@@ -28,7 +28,7 @@ void QuelvaneProcessor::setCurrentProgram (int index)
 
     const auto& program = factoryPrograms()[index];
     for (int i = 0; i < program.entryCount; ++i)
-        if (auto* ranged = parameters.getParameter (program.entries[i].parameterId))
+        if (auto* ranged = parameters.getParameter (program.entries[i].parameter.id()))
             setWithGesture (*ranged, ranged->convertTo0to1 (program.entries[i].value));
     // The program's own changes are no edits. A user preset's name stays: hosts call this on their
     // own, and the bar keeps showing the preset then.

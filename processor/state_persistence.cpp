@@ -1,6 +1,6 @@
 #include "state_persistence.h"
 
-#include "parameter_ids.h"
+#include "parameter_catalogue.h"
 #include "preset_store.h"
 #include "quelvane_processor.h"
 #include "state_hardening.h"
@@ -60,9 +60,9 @@ void convertRetiredDecaySlope (juce::ValueTree& state)
         if (! child.hasType (paramType))
             continue;
         const auto id = child.getProperty (idProperty).toString();
-        if (id == ids::retiredDecaySlope)
+        if (id == retiredDecaySlopeId)
             decaySlope = child;
-        else if (id == ids::air)
+        else if (id == param::air.id())
             air = child;
     }
 
@@ -74,7 +74,7 @@ void convertRetiredDecaySlope (juce::ValueTree& state)
         const auto slope = static_cast<float> (static_cast<double> (decaySlope.getProperty (valueProperty, 0.5)));
         const float airValue = std::isfinite (slope) ? juce::jlimit (0.0f, 1.0f, (1.0f - slope) / 0.9f) : 0.5555556f;
         juce::ValueTree converted (paramType);
-        converted.setProperty (idProperty, ids::air, nullptr);
+        converted.setProperty (idProperty, param::air.id(), nullptr);
         converted.setProperty (valueProperty, airValue, nullptr);
         state.appendChild (converted, nullptr);
     }

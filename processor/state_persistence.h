@@ -7,7 +7,7 @@
 namespace quelvane
 {
 
-// Old states carry "decaySlope", which "air" replaced: converts it (an existing "air" wins) and
+// Old states carry the retired decay slope, which Air replaced: converts it (an existing Air wins) and
 // removes it.
 void convertRetiredDecaySlope (juce::ValueTree& state);
 

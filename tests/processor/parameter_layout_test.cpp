@@ -1,4 +1,4 @@
-#include "parameter_ids.h"
+#include "parameter_catalogue.h"
 #include "quelvane_processor.h"
 
 #include <gtest/gtest.h>

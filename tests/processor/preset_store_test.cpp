@@ -1,4 +1,4 @@
-#include "parameter_ids.h"
+#include "parameter_catalogue.h"
 #include "preset_store.h"
 #include "processor_test_support.h"
 #include "unique_temporary_path.h"
@@ -143,7 +143,7 @@ protected:
     juce::String stateWithMix (float mix)
     {
         QuelvaneProcessor other;
-        setPlain (other, ids::mix, mix);
+        setPlain (other, param::mix.id(), mix);
         juce::MemoryBlock block;
         other.getStateInformation (block);
         return juce::Base64::toBase64 (block.getData(), block.getSize());
@@ -234,11 +234,11 @@ TEST_F (PresetStoreTest, SavingTwiceNeedsTheOverwriteFlag)
     for (const bool overwrite : { false, true })
     {
         SCOPED_TRACE (overwrite);
-        setPlain (processor, ids::mix, 0.2f);
+        setPlain (processor, param::mix.id(), 0.2f);
         ASSERT_TRUE (store.saveUserPreset ("Lead", true).wasOk());
         const auto before = bytesOf (store.fileFor ("Lead"));
 
-        setPlain (processor, ids::mix, 0.8f);
+        setPlain (processor, param::mix.id(), 0.8f);
         const auto result = store.saveUserPreset (" Lead ", overwrite);
         if (overwrite)
             EXPECT_TRUE (result.wasOk());
@@ -249,13 +249,13 @@ TEST_F (PresetStoreTest, SavingTwiceNeedsTheOverwriteFlag)
         }
 
         ASSERT_TRUE (store.loadUserPreset ("Lead").wasOk());
-        EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), overwrite ? 0.8f : 0.2f);
+        EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), overwrite ? 0.8f : 0.2f);
     }
 }
 
 TEST_F (PresetStoreTest, FileIsVexoUserPresetXmlWithCrLfAndNoByteOrderMark)
 {
-    setPlain (processor, ids::mix, 0.3f);
+    setPlain (processor, param::mix.id(), 0.3f);
     ASSERT_TRUE (store.saveUserPreset ("  My:  Lead ", false).wasOk());
     EXPECT_EQ (dir().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
     EXPECT_EQ (dir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // no temporary left behind
@@ -326,7 +326,7 @@ TEST_F (PresetStoreTest, FormatVersionTable)
     for (const auto& [version, expected] : cases)
     {
         SCOPED_TRACE (version.value_or ("(missing)"));
-        setPlain (processor, ids::mix, 0.1f);
+        setPlain (processor, param::mix.id(), 0.1f);
         PresetFields fields;
         fields.formatVersion = version;
         fields.state = state;
@@ -334,7 +334,7 @@ TEST_F (PresetStoreTest, FormatVersionTable)
 
         const auto result = store.loadUserPreset ("V");
         EXPECT_EQ (result.getErrorMessage(), expected);
-        EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), result.wasOk() ? 0.61f : 0.1f);
+        EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), result.wasOk() ? 0.61f : 0.1f);
     }
 }
 
@@ -406,12 +406,12 @@ TEST_F (PresetStoreTest, FilesOver65536BytesAreNotRead)
     for (const auto& [size, message] : { std::pair<int, const char*> { 65536, "" }, { 65537, "That preset file is too large." } })
     {
         SCOPED_TRACE (size);
-        setPlain (processor, ids::mix, 0.1f);
+        setPlain (processor, param::mix.id(), 0.1f);
         writeFile ("Big", presetTextOfSize (fields, size));
         ASSERT_EQ (store.fileFor ("Big").getSize(), size);
         const auto result = store.loadUserPreset ("Big");
         EXPECT_EQ (result.getErrorMessage(), message);
-        EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), result.wasOk() ? 0.61f : 0.1f);
+        EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), result.wasOk() ? 0.61f : 0.1f);
     }
 }
 
@@ -437,10 +437,10 @@ TEST_F (PresetStoreTest, SaveFailsWhenThePresetsFolderCannotBeCreated)
 // A full disk mid-write: the file size limit makes the write fail part-way, as a full disk does.
 TEST_F (PresetStoreTest, AFailedOverwriteKeepsTheOldPresetWhole)
 {
-    setPlain (processor, ids::mix, 0.2f);
+    setPlain (processor, param::mix.id(), 0.2f);
     ASSERT_TRUE (store.saveUserPreset ("Lead", false).wasOk());
     const auto before = bytesOf (store.fileFor ("Lead"));
-    setPlain (processor, ids::mix, 0.8f);
+    setPlain (processor, param::mix.id(), 0.8f);
 
     rlimit original {};
     ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
@@ -456,13 +456,13 @@ TEST_F (PresetStoreTest, AFailedOverwriteKeepsTheOldPresetWhole)
     EXPECT_EQ (bytesOf (store.fileFor ("Lead")), before);
     EXPECT_EQ (dir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     ASSERT_TRUE (store.loadUserPreset ("Lead").wasOk());
-    EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), 0.2f);
+    EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), 0.2f);
 }
 #endif
 
 TEST_F (PresetStoreTest, RenameMovesTheFileAndUpdatesTheStoredName)
 {
-    setPlain (processor, ids::mix, 0.4f);
+    setPlain (processor, param::mix.id(), 0.4f);
     ASSERT_TRUE (store.saveUserPreset ("Lead", false).wasOk());
 
     ASSERT_TRUE (store.renameUserPreset ("Lead", " Warm:  Pad ").wasOk());
@@ -472,9 +472,9 @@ TEST_F (PresetStoreTest, RenameMovesTheFileAndUpdatesTheStoredName)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("name"), "Warm Pad");
 
-    setPlain (processor, ids::mix, 0.9f);
+    setPlain (processor, param::mix.id(), 0.9f);
     ASSERT_TRUE (store.loadUserPreset ("Warm Pad").wasOk());
-    EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), 0.4f);
+    EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), 0.4f);
 
     ASSERT_TRUE (store.renameUserPreset ("Warm Pad", "Warm Pad").wasOk());
     EXPECT_EQ (store.listUserPresets(), juce::StringArray ("Warm Pad"));
@@ -483,9 +483,9 @@ TEST_F (PresetStoreTest, RenameMovesTheFileAndUpdatesTheStoredName)
 
 TEST_F (PresetStoreTest, RenameFailuresTouchNothing)
 {
-    setPlain (processor, ids::mix, 0.2f);
+    setPlain (processor, param::mix.id(), 0.2f);
     ASSERT_TRUE (store.saveUserPreset ("A", false).wasOk());
-    setPlain (processor, ids::mix, 0.8f);
+    setPlain (processor, param::mix.id(), 0.8f);
     ASSERT_TRUE (store.saveUserPreset ("B", false).wasOk());
     const auto a = bytesOf (store.fileFor ("A"));
     const auto b = bytesOf (store.fileFor ("B"));
@@ -518,7 +518,7 @@ TEST_F (PresetStoreTest, RenameNeverMakesAPresetTooLargeToLoad)
     ASSERT_TRUE (store.renameUserPreset ("a", longName).wasOk());
     EXPECT_EQ (bytesOf (store.fileFor (longName)), before);
     EXPECT_TRUE (store.loadUserPreset (longName).wasOk());
-    EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), 0.61f);
+    EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), 0.61f);
 }
 
 TEST_F (PresetStoreTest, DeleteRemovesOnlyThatPreset)
@@ -590,8 +590,8 @@ TEST (PresetRenderTool, SavesAndLoadsUserPresets)
     QuelvaneProcessor processor;
     PresetStore store (processor, "Quelvane", folder);
     ASSERT_TRUE (store.loadUserPreset ("Tool Lead").wasOk());
-    EXPECT_FLOAT_EQ (plainValue (processor, ids::mix), 0.75f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ids::decay), 4.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, param::mix.id()), 0.75f);
+    EXPECT_FLOAT_EQ (plainValue (processor, param::decay.id()), 4.0f);
 
     // --preset loads it; --param still wins over it.
     const auto state = folder.getChildFile ("state.bin");
@@ -600,8 +600,8 @@ TEST (PresetRenderTool, SavesAndLoadsUserPresets)
     ASSERT_TRUE (state.loadFileAsData (block));
     QuelvaneProcessor loaded;
     loaded.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    EXPECT_FLOAT_EQ (plainValue (loaded, ids::mix), 0.75f);
-    EXPECT_FLOAT_EQ (plainValue (loaded, ids::decay), 5.0f);
+    EXPECT_FLOAT_EQ (plainValue (loaded, param::mix.id()), 0.75f);
+    EXPECT_FLOAT_EQ (plainValue (loaded, param::decay.id()), 5.0f);
 
     EXPECT_EQ (run ({ "--preset", "Missing" }, output), 2);
     EXPECT_TRUE (output.contains ("no user preset named \"Missing\"")) << output;

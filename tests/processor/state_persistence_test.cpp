@@ -1,4 +1,4 @@
-#include "parameter_ids.h"
+#include "parameter_catalogue.h"
 #include "processor_test_support.h"
 #include "state_hardening.h"
 
