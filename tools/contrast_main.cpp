@@ -3,6 +3,7 @@
 #include "contrast_audit.h"
 #include "editor_layout.h"
 #include "font_routing.h"
+#include "parameter_catalogue.h"
 #include "plate_editor.h"
 #include "private_home.h"
 #include "theme_descriptor.h"
@@ -153,7 +154,9 @@ int main (int argc, char* argv[])
             for (auto& menuFindings : auditMenus (editor, options))
                 findings.insert (findings.end(), menuFindings.begin(), menuFindings.end());
             // What a fresh window does not show: plates switched off, a muted plate and a soloed one.
-            for (const auto& [id, value] : { std::pair<const char*, float> { "plates", 1.0f }, { "band1Mute", 1.0f }, { "band2Solo", 1.0f } })
+            for (const auto& [id, value] : { std::pair<const char*, float> { quelvane::param::plates.id(), 1.0f },
+                                             { quelvane::bandParameterId (0, quelvane::BandField::mute), 1.0f },
+                                             { quelvane::bandParameterId (1, quelvane::BandField::solo), 1.0f } })
                 if (auto* p = processor.parameters.getParameter (id))
                     p->setValueNotifyingHost (p->convertTo0to1 (value));
             editor.runTimerOnce();

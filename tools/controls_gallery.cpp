@@ -1,6 +1,7 @@
 #include "controls_gallery.h"
 
 #include "frequency_text.h"
+#include "parameter_catalogue.h"
 
 namespace quelvane::tools
 {
@@ -15,24 +16,24 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
     // parameter of its own: low, middle and high.
     struct KnobShown
     {
-        const char* id;
-        const char* caption;
+        ParameterHandle parameter;
         float normalised;
         bool compact;
     };
     const KnobShown shown[] {
-        { "decay", "Decay", 0.0f, false },
-        { "mix", "Mix", 0.5f, false },
-        { "predelay", "Pre-Delay", 1.0f, false },
-        { "band1Size", "Size", 0.0f, true },
-        { "band1Water", "Water", 0.5f, true },
-        { "band1Level", "Level x", 1.0f, true },
+        { param::decay, 0.0f, false },
+        { param::mix, 0.5f, false },
+        { param::predelay, 1.0f, false },
+        { bandParameter (0, BandField::size), 0.0f, true },
+        { bandParameter (0, BandField::water), 0.5f, true },
+        { bandParameter (0, BandField::level), 1.0f, true },
     };
     int x = 12;
     for (const auto& k : shown)
     {
-        processor.parameters.getParameter (k.id)->setValueNotifyingHost (k.normalised);
-        auto knob = std::make_unique<Knob> (processor.parameters, k.id, k.caption, k.compact);
+        const auto& row = k.parameter.row();
+        processor.parameters.getParameter (row.id)->setValueNotifyingHost (k.normalised);
+        auto knob = std::make_unique<Knob> (processor.parameters, row.id, row.caption, k.compact);
         knob->caption.setColour (juce::Label::textColourId, theme.textStrong);
         addAndMakeVisible (*knob);
         knob->setBounds (x, 40, k.compact ? 126 : 104, k.compact ? 72 : 80);
@@ -40,13 +41,12 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
         knobs.push_back (std::move (knob));
     }
 
-    const char* ids[] { "xover1", "xover2", "xover3" };
     const float frequencies[] { 250.0f, 1000.0f, 4000.0f };
     for (int i = 0; i < 3; ++i)
     {
-        processor.parameters.getParameter (ids[i])->setValueNotifyingHost (
-            processor.parameters.getParameter (ids[i])->convertTo0to1 (frequencies[i]));
-        auto divider = std::make_unique<CrossoverDivider> (processor.parameters, ids[i], "divider",
+        const char* id = param::xover[i].id();
+        processor.parameters.getParameter (id)->setValueNotifyingHost (processor.parameters.getParameter (id)->convertTo0to1 (frequencies[i]));
+        auto divider = std::make_unique<CrossoverDivider> (processor.parameters, id, "divider",
                                                            crossoverLimitFor (processor.parameters, i));
         divider->shownFrequency = frequencies[i];
         divider->valueLabel.setText (formatFrequency (frequencies[i]), juce::dontSendNotification);
@@ -63,8 +63,8 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
     dividers[2]->mouseDown (event (*dividers[2], { 36.0f, 11.0f }, { 36.0f, 11.0f }));
     dividers[2]->mouseDrag (event (*dividers[2], { 60.0f, 11.0f }, { 36.0f, 11.0f }));
 
-    processor.parameters.getParameter ("plates")->setValueNotifyingHost (
-        processor.parameters.getParameter ("plates")->convertTo0to1 (2.0f));
+    auto* plates = processor.parameters.getParameter (param::plates.id());
+    plates->setValueNotifyingHost (plates->convertTo0to1 (2.0f));
     selector = std::make_unique<PlateCountSelector> (processor.parameters, nullptr);
     addAndMakeVisible (*selector);
     selector->setBounds (520, 171, 139, 20);

@@ -1,5 +1,6 @@
 #include "display_gallery.h"
 
+#include "parameter_catalogue.h"
 #include "quelvane_processor.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ DisplayGallery::DisplayGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneP
     addAndMakeVisible (*analyzer);
 
     // Switched on but with no sidechain bus: the knobs stay dimmed.
-    if (auto* on = processor.parameters.getParameter ("sc_on"))
+    if (auto* on = processor.parameters.getParameter (param::scOn.id()))
         on->setValueNotifyingHost (1.0f);
     panelWithout = std::make_unique<SidechainPanel> (processor);
 

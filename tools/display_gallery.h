@@ -23,7 +23,7 @@ namespace quelvane::tools
 // The window's displays in one theme, frozen in known states: both meters at -60, -12 and 0 dBFS,
 // the limiter lamp dark and lit, the analyzer after a few frames of known sines, and the sidechain
 // panel without and with its sidechain. Building it turns the processor's sidechain bus and
-// "sc_on" on, so give it a processor of its own.
+// sidechain switch on, so give it a processor of its own.
 class DisplayGallery : public juce::Component
 {
 public:

@@ -4,6 +4,7 @@
 #include "command_line.h"
 
 #include "factory_programs.h"
+#include "parameter_catalogue.h"
 #include "preset_store.h"
 #include "quelvane_processor.h"
 #include "state_hardening.h"
@@ -477,10 +478,10 @@ namespace
                    || std::any_of (options.automation.begin(), options.automation.end(), [&] (const Automation& a) { return named (a.setting); });
         };
         std::vector<ParameterSetting> switches;
-        if (options.sidechain != juce::File() && ! typed ("sc_on"))
-            switches.push_back ({ "sc_on", "On" });
-        if (options.midi != juce::File() && ! typed ("midi_on"))
-            switches.push_back ({ "midi_on", "On" });
+        if (options.sidechain != juce::File() && ! typed (param::scOn.id()))
+            switches.push_back ({ param::scOn.id(), "On" });
+        if (options.midi != juce::File() && ! typed (param::midiOn.id()))
+            switches.push_back ({ param::midiOn.id(), "On" });
         return switches;
     }
 

@@ -1,5 +1,7 @@
 #include "plate_gallery.h"
 
+#include "parameter_catalogue.h"
+
 #include <functional>
 
 namespace quelvane::tools
@@ -11,40 +13,33 @@ namespace
     constexpr int frameHeight = 118;
     constexpr int frameScale = 2; // frames stay sharp in snapshots up to this zoom
 
-    void set (QuelvaneProcessor& processor, const juce::String& id, float plain)
+    using F = BandField;
+
+    void set (QuelvaneProcessor& processor, ParameterHandle parameter, float plain)
     {
-        if (auto* p = processor.parameters.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        auto* p = processor.parameters.getParameter (parameter.id());
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    void setBand (QuelvaneProcessor& processor, int band, const char* field, float plain)
+    void setBand (QuelvaneProcessor& processor, int band, BandField field, float plain)
     {
-        set (processor, "band" + juce::String (band + 1) + field, plain);
+        set (processor, bandParameter (band, field), plain);
     }
 
-    // Every plate back to one look, so each frame differs from it in one thing only.
+    // Every plate back to one look, so each frame differs from it in one thing only: the defaults,
+    // on a larger, softer plate.
     void resetPlates (QuelvaneProcessor& processor)
     {
-        set (processor, "decay", 3.0f);
-        for (int b = 0; b < 4; ++b)
-        {
-            setBand (processor, b, "Size", 0.8f);
-            setBand (processor, b, "Stiffness", 0.6f);
-            setBand (processor, b, "Shape", 2.0f);
-            setBand (processor, b, "DriverX", 0.53f);
-            setBand (processor, b, "DriverY", 0.71f);
-            setBand (processor, b, "PickLX", 0.23f);
-            setBand (processor, b, "PickLY", 0.38f);
-            setBand (processor, b, "PickRX", 0.87f);
-            setBand (processor, b, "PickRY", 0.54f);
-            setBand (processor, b, "WaterX", 0.5f);
-            setBand (processor, b, "WaterY", 0.5f);
-            setBand (processor, b, "Water", 0.0f);
-            setBand (processor, b, "Orbit", 0.0f);
-            setBand (processor, b, "Decay", 1.0f);
-            setBand (processor, b, "Level", 1.0f);
-            setBand (processor, b, "Material", 0.0f);
-        }
+        set (processor, param::decay, param::decay.row().defaultValue);
+        for (int b = 0; b < bandCount; ++b)
+            for (const auto field : { F::size, F::stiffness, F::shape, F::driverX, F::driverY, F::pickLX, F::pickLY, F::pickRX,
+                                      F::pickRY, F::waterX, F::waterY, F::water, F::orbit, F::decay, F::level, F::material })
+            {
+                const float plain = field == F::size        ? 0.8f
+                                    : field == F::stiffness ? 0.6f
+                                                            : bandParameter (b, field).row().defaultValue;
+                setBand (processor, b, field, plain);
+            }
     }
 } // namespace
 
@@ -60,36 +55,34 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
 
     struct Shown
     {
-        const char* caption;
+        juce::String caption;
         int band;
         std::function<void()> setUp;
     };
-    const char* const metals[] { "STEEL", "ALUMINUM", "TITANIUM", "BRASS", "COPPER", "BRONZE" };
     std::vector<Shown> shown;
-    for (int m = 0; m < 6; ++m)
-        shown.push_back ({ metals[m], 0, [&processor, m] { setBand (processor, 0, "Material", static_cast<float> (m)); } });
-    shown.push_back ({ "STIFFNESS 0", 0, [&processor] { setBand (processor, 0, "Stiffness", 0.0f); } });
-    shown.push_back ({ "STIFFNESS 1", 0, [&processor] { setBand (processor, 0, "Stiffness", 1.0f); } });
-    const char* const bands[] { "BAND LOW", "BAND LO-MID", "BAND HI-MID", "BAND HIGH" };
-    for (int b = 0; b < 4; ++b)
-        shown.push_back ({ bands[b], b, [] {} });
+    for (int m = 0; m < metalCount; ++m)
+        shown.push_back ({ juce::String (metalNames[m]).toUpperCase(), 0, [&processor, m] { setBand (processor, 0, F::material, static_cast<float> (m)); } });
+    shown.push_back ({ "STIFFNESS 0", 0, [&processor] { setBand (processor, 0, F::stiffness, 0.0f); } });
+    shown.push_back ({ "STIFFNESS 1", 0, [&processor] { setBand (processor, 0, F::stiffness, 1.0f); } });
+    for (int b = 0; b < bandCount; ++b)
+        shown.push_back ({ "BAND " + juce::String (bandNames[b]).toUpperCase(), b, [] {} });
     shown.push_back ({ "MID-SLOSH", 0, [&processor] {
-                          setBand (processor, 0, "Material", 3.0f);
-                          setBand (processor, 0, "Water", 0.8f);
-                          setBand (processor, 0, "WaterX", 0.35f);
-                          setBand (processor, 0, "WaterY", 0.45f);
+                          setBand (processor, 0, F::material, 3.0f);
+                          setBand (processor, 0, F::water, 0.8f);
+                          setBand (processor, 0, F::waterX, 0.35f);
+                          setBand (processor, 0, F::waterY, 0.45f);
                       } });
     shown.push_back ({ "MID-ORBIT", 0, [&processor, this] {
-                          setBand (processor, 0, "Material", 2.0f);
-                          setBand (processor, 0, "Orbit", 0.8f);
+                          setBand (processor, 0, F::material, 2.0f);
+                          setBand (processor, 0, F::orbit, 0.8f);
                           view->setOrbitSource ([] { return 0.9f; });
                       } });
     shown.push_back ({ "DRAGGING THE DRIVER", 0, [] {} });
     shown.push_back ({ "LONG DECAY, SHORT PLATE", 0, [&processor] {
-                          set (processor, "decay", 12.0f);
-                          setBand (processor, 0, "Decay", 4.0f);
-                          setBand (processor, 0, "Material", 1.0f);
-                          setBand (processor, 0, "Shape", 1.2f);
+                          set (processor, param::decay, 12.0f);
+                          setBand (processor, 0, F::decay, 4.0f);
+                          setBand (processor, 0, F::material, 1.0f);
+                          setBand (processor, 0, F::shape, 1.2f);
                       } });
 
     const auto background = theme.background;
@@ -99,7 +92,7 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
         shown[i].setUp();
         view->setBand (shown[i].band);
 
-        const bool dragging = std::string (shown[i].caption) == "DRAGGING THE DRIVER";
+        const bool dragging = shown[i].caption == "DRAGGING THE DRIVER";
         const auto driver = [this] {
             const auto p = view->handlePosition (PlateHandle::Driver);
             const auto c = plate::handleCentre (view->plateBounds(), p.x, p.y);
@@ -135,19 +128,19 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
     view->setOrbitSource ({});
     const float metalsShown[] { 3.0f, 4.0f, 2.0f, 5.0f };
     for (int b = 0; b < 4; ++b)
-        setBand (processor, b, "Material", metalsShown[b]);
-    setBand (processor, 0, "Water", 0.7f);
-    setBand (processor, 0, "WaterX", 0.62f);
-    setBand (processor, 0, "WaterY", 0.42f);
-    setBand (processor, 0, "Orbit", 0.6f);
-    setBand (processor, 0, "Stiffness", 0.25f);
-    setBand (processor, 1, "Decay", 2.0f);
-    setBand (processor, 1, "Level", 0.6f);
-    setBand (processor, 2, "Water", 0.5f);
-    setBand (processor, 2, "Orbit", 0.7f);
-    setBand (processor, 2, "Shape", 1.4f);
-    setBand (processor, 2, "Size", 1.0f);
-    setBand (processor, 3, "Stiffness", 0.1f);
+        setBand (processor, b, F::material, metalsShown[b]);
+    setBand (processor, 0, F::water, 0.7f);
+    setBand (processor, 0, F::waterX, 0.62f);
+    setBand (processor, 0, F::waterY, 0.42f);
+    setBand (processor, 0, F::orbit, 0.6f);
+    setBand (processor, 0, F::stiffness, 0.25f);
+    setBand (processor, 1, F::decay, 2.0f);
+    setBand (processor, 1, F::level, 0.6f);
+    setBand (processor, 2, F::water, 0.5f);
+    setBand (processor, 2, F::orbit, 0.7f);
+    setBand (processor, 2, F::shape, 1.4f);
+    setBand (processor, 2, F::size, 1.0f);
+    setBand (processor, 3, F::stiffness, 0.1f);
 
     view->setBand (0);
     view->linkPlates = true;
