@@ -38,7 +38,7 @@ TEST (SnapshotTool, DrawsTheGalleryOfEveryThemeAtTheZoom)
 TEST (SnapshotTool, MistakesAreUsageErrorsAndWriteNothing)
 {
     TempFolder out;
-    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" }, { "--colour" }, { "window-of-nothing" } };
+    const juce::StringArray mistakes[] { { "--theme", "VexoModern" }, { "--zoom", "0" }, { "--zoom", "2x" }, { "--zoom" }, { "--colour" }, { "window-of-nothing" }, { "--zoom=0" }, { "--focus", "0" }, { "--focus", "5" }, { "--focus=one" }, { "--program", "No Such Plate" }, { "--program", "23" }, { "--program" } };
     for (const auto& args : mistakes)
     {
         auto withOut = args;
@@ -76,6 +76,56 @@ TEST (ContrastTool, ReportsEveryTextOfEveryTheme)
     EXPECT_EQ (one.exitCode, 0);
     EXPECT_TRUE (one.output.startsWith ("nightwire") || one.output.contains ("\nnightwire: ")) << one.output;
     EXPECT_EQ (runTool (QUELVANE_CONTRAST_TOOL, { "--theme", "nosuch" }).exitCode, 2);
+    const auto joined = runTool (QUELVANE_CONTRAST_TOOL, { "--theme=nightwire", "--failures-only" });
+    EXPECT_EQ (joined.exitCode, 0);
+    EXPECT_EQ (joined.output, one.output);
+    for (const juce::StringArray& mistake : { juce::StringArray { "--zoom=9" }, juce::StringArray { "--theme" }, juce::StringArray { "--colour" } })
+    {
+        const auto run = runTool (QUELVANE_CONTRAST_TOOL, mistake);
+        EXPECT_EQ (run.exitCode, 2) << mistake.joinIntoString (" ");
+        EXPECT_TRUE (run.output.contains ("Usage:")) << run.output;
+    }
+}
+
+TEST (CommandLineTools, EachTellsItsVersion)
+{
+    for (const auto& [tool, name] : { std::pair { QUELVANE_SNAPSHOT_TOOL, "quelvane-snapshot" }, std::pair { QUELVANE_CONTRAST_TOOL, "quelvane-contrast" } })
+    {
+        const auto run = runTool (tool, { "--version" });
+        EXPECT_EQ (run.exitCode, 0) << name;
+        EXPECT_EQ (run.output.trim(), juce::String (name) + " " + QUELVANE_VERSION_STRING);
+        const auto help = runTool (tool, { "--help" });
+        EXPECT_EQ (help.exitCode, 0) << name;
+        EXPECT_TRUE (help.output.contains ("--version")) << help.output;
+    }
+}
+
+// The window of a program named in any case is the window of its number; bands count 1 to 4, as in
+// the parameter IDs, so band 1 is the window's first focus.
+TEST (SnapshotTool, TakesAProgramByNumberOrNameAndABandFromOneToFour)
+{
+    TempFolder out;
+    auto windowFor = [&out] (const juce::String& name, const juce::StringArray& options) {
+        const auto folder = out.path.getChildFile (name);
+        folder.createDirectory();
+        auto args = options;
+        args.addArray ({ "window", "--theme", "nightwire", "--out=" + folder.getFullPathName() });
+        const auto run = runTool (QUELVANE_SNAPSHOT_TOOL, args);
+        EXPECT_EQ (run.exitCode, 0) << options.joinIntoString (" ") << "\n"
+                                    << run.output;
+        juce::MemoryBlock png;
+        folder.getChildFile ("window-nightwire.png").loadFileAsData (png);
+        EXPECT_GT (png.getSize(), 0u) << name;
+        return png;
+    };
+    const auto byNumber = windowFor ("number", { "--program", "7" });
+    EXPECT_TRUE (windowFor ("name", { "--program", "water BOWL" }) == byNumber);
+    EXPECT_TRUE (windowFor ("joined", { "--program=Water Bowl" }) == byNumber);
+    EXPECT_FALSE (windowFor ("other", { "--program", "Glass Gong" }) == byNumber);
+
+    const auto fresh = windowFor ("fresh", {});
+    EXPECT_TRUE (windowFor ("band1", { "--focus", "1" }) == fresh);
+    EXPECT_FALSE (windowFor ("band4", { "--focus", "4" }) == fresh);
 }
 
 // Text drawn in one skin must not leave its glyphs behind for the next: a skin drawn after the
