@@ -3,6 +3,7 @@
 // rebuilds that a metal change and a stiffness change cost. Zoom is the editor's (1.0 to 2.0). Run under a virtual display
 // (xvfb-run -a) on a machine without one.
 
+#include "parameter_catalogue.h"
 #include "plate_thumbnail.h"
 #include "plate_view.h"
 #include "quelvane_processor.h"
@@ -31,19 +32,20 @@ struct Themed
     }
 };
 
-void set (QuelvaneProcessor& processor, const char* id, float plain)
+// Every change here is to the first band's plate.
+void set (QuelvaneProcessor& processor, BandField field, float plain)
 {
-    auto* p = processor.parameters.getParameter (id);
+    auto* p = processor.parameters.getParameter (bandParameterId (0, field));
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
 }
 
 // A busy plate: limp, with water and orbit rings, so every layer is drawn.
 void busyPlate (QuelvaneProcessor& processor)
 {
-    set (processor, "band1Stiffness", 0.3f);
-    set (processor, "band1Water", 0.7f);
-    set (processor, "band1Orbit", 0.6f);
-    set (processor, "band1Size", 0.8f);
+    set (processor, BandField::stiffness, 0.3f);
+    set (processor, BandField::water, 0.7f);
+    set (processor, BandField::orbit, 0.6f);
+    set (processor, BandField::size, 0.8f);
 }
 
 struct Frame
@@ -109,7 +111,7 @@ void plateViewCacheRebuild (benchmark::State& state)
     for (auto _ : state)
     {
         metal = metal > 0.0f ? 0.0f : 3.0f;
-        set (*processor, "band1Material", metal);
+        set (*processor, BandField::material, metal);
         frame.draw (view, {});
         benchmark::DoNotOptimize (frame.image.getPixelAt (100, 100));
     }
@@ -131,7 +133,7 @@ void plateViewStiffnessRebuild (benchmark::State& state)
     for (auto _ : state)
     {
         stiffness = stiffness > 0.5f ? 0.3f : 0.7f;
-        set (*processor, "band1Stiffness", stiffness);
+        set (*processor, BandField::stiffness, stiffness);
         frame.draw (view, {});
         benchmark::DoNotOptimize (frame.image.getPixelAt (100, 100));
     }
@@ -187,7 +189,7 @@ void thumbnailCacheRebuild (benchmark::State& state)
     for (auto _ : state)
     {
         metal = metal > 0.0f ? 0.0f : 3.0f;
-        set (*row.processor, "band1Material", metal);
+        set (*row.processor, BandField::material, metal);
         frame.draw (*row.cards[0], {});
         benchmark::DoNotOptimize (frame.image.getPixelAt (100, 50));
     }
