@@ -96,8 +96,9 @@ mix 0.8
 decay 7
 band1Water 0.85
 air 0.72
+plates 1
 VALUES
-    pass "$what: the plug-in's own state holds program $expected_program (selected), mix 0.8, decay 7, band1Water 0.85, air 0.72"
+    pass "$what: the plug-in's own state holds program $expected_program (selected), mix 0.8, decay 7, band1Water 0.85, air 0.72, 2 plates (index 1)"
 }
 # "Water Bowl" is program 7, chosen through Ardour's preset menu.
 expected_program=7
@@ -121,11 +122,11 @@ python3 "$here/plugin_state.py" "$session/reopened.ardour" "$format" \
     | sed 's/^/plug-in state after reopening: /'
 # Ardour shows VST3 values normalised (decay 7 s sits at 0.76675 on its 0.2..12 s skewed range),
 # LV2 values in the plug-in's units.
-for key in mix decay band1Water; do
+for key in mix decay band1Water plates; do
     awk -v a="$(log_value reopen $key)" -v b="$(log_value create $key)" 'BEGIN { exit !((a - b) < 1e-3 && (b - a) < 1e-3) }' \
         || fail "Ardour reads $key = $(log_value reopen $key) after reopening, $(log_value create $key) was saved"
 done
-pass "Ardour reads back mix, decay and band1Water as saved"
+pass "Ardour reads back mix, decay, band1Water and plates as saved"
 [ "$(log_value reopen preset)" = "$expected_preset" ] || fail "Ardour's last preset is $(log_value reopen preset) after reopening"
 check_state "$session/reopened.ardour" "the reopened session, saved again"
 

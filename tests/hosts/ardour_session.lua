@@ -114,7 +114,7 @@ local function bounce (track, label)
 end
 
 local function report (proc, plug)
-	for _, p in ipairs ({ { "mix", "Mix" }, { "decay", "Decay" }, { "band1Water", "Low Water" } }) do
+	for _, p in ipairs ({ { "mix", "Mix" }, { "decay", "Decay" }, { "band1Water", "Low Water" }, { "plates", "Plates" } }) do
 		print ("value " .. p[1] .. " " .. string.format ("%.6f", read (proc, plug, p[2])))
 	end
 	local preset = plug:last_preset ()
@@ -165,6 +165,8 @@ local function create ()
 	-- before the saved state; the edits must still come back.
 	write (proc, plug, "Mix", 0.8)
 	write (proc, plug, "Decay", format == "vst3" and decay_normalised (7) or 7)
+	-- Two plates: the LV2 port counts plates, 1 to 4; VST3 has them at 1/3 of 0..1.
+	write (proc, plug, "Plates", format == "vst3" and 1 / 3 or 2)
 	sleep (0.5)
 	report (proc, plug)
 	bounce (track, "set")

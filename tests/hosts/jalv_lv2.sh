@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # jalv on a private dummy JACK server: the LV2 loads, lists the 99 parameters with their values
-# and the factory presets, passes a click signal from another JACK client through to its outputs,
-# shows a preset's values once chosen, and a value set from jalv changes what the plug-in does.
+# and the factory presets (their URIs in program order), passes a click signal from another JACK
+# client through to its outputs, shows a preset's values once chosen, and a value set from jalv
+# changes what the plug-in does.
 # Usage: jalv_lv2.sh <path to Quelvane.lv2>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -82,7 +83,7 @@ echo controls >&7
 echo presets >&7
 
 # A factory preset chosen in the host: its values are what jalv shows next.
-echo "preset $uri:preset2" >&7
+echo "preset $uri:preset02" >&7
 sleep 0.5
 echo controls >&7
 
@@ -127,16 +128,25 @@ diff <(expected_parameter_ids | sort) <(cut -d' ' -f1 "$work/controls.txt") \
     || fail "jalv lists $listed controls, not exactly the 99 parameter IDs (diff above)"
 pass "jalv lists exactly the 99 parameter IDs"
 value_of() { awk -v id="$2" '$1 == id { print $2 }' "$work/$1"; }
-for check in "controls.txt mix 0.35" "controls.txt decay 3" "controls.txt xover2 1000" \
+# Plates is the number of plates, 1 to 4, as the renderer and the window count them (4 at the start).
+for check in "controls.txt mix 0.35" "controls.txt decay 3" "controls.txt xover2 1000" "controls.txt plates 4" \
              "preset_controls.txt band1Size 0.75" "preset_controls.txt band1Shape 1.6"; do
     read -r file id expected <<<"$check"
     shown=$(value_of "$file" "$id")
     awk -v a="$shown" -v b="$expected" 'BEGIN { exit !(a != "" && a - b < 1e-4 && b - a < 1e-4) }' \
         || fail "jalv shows $id = '$shown' in $file, expected $expected"
 done
-pass "jalv shows the plug-in's values: Mix 0.35 at the start, preset 2's Band 1 Size 0.75 once chosen"
+pass "jalv shows the plug-in's values: Mix 0.35 and 4 plates at the start, preset 2's Band 1 Size 0.75 once chosen"
 
 presets=$(grep -o "${uri#*://}:preset[0-9]* ([^)]*)" "$work/jalv.out" | sort -u | wc -l)
 [ "$presets" -eq 23 ] || fail "jalv lists $presets factory presets, expected 23"
-grep -q 'quelvane:preset1 (Default Plate)' "$work/jalv.out" || fail "preset1 is not 'Default Plate'"
+grep -q 'quelvane:preset01 (Default Plate)' "$work/jalv.out" || fail "preset01 is not 'Default Plate'"
 pass "jalv lists the 23 factory presets"
+
+# Ardour lists presets by URI (a map by URI): sorted so, they must be the programs in program order,
+# as a VST3 host lists them. (jalv lists them as lilv holds them, by where its nodes lie in memory,
+# which no plug-in can order.)
+grep -o "${uri#*://}:preset[0-9]* ([^)]*)" "$work/jalv.out" | LC_ALL=C sort -u | sed 's/^[^(]*(\(.*\))$/\1/' >"$work/preset_order.txt"
+diff <(grep -v '^#' "$here/programs.txt") "$work/preset_order.txt" \
+    || fail "the presets, in the order of their URIs, are not the programs in program order (diff above)"
+pass "the presets' URIs sort in program order"
