@@ -10,9 +10,12 @@ Per program, averaged over the two channels of the wet-only response (mix 1):
 Only bins whose smoothed level is within 80 dB of the loudest third octave count: above about
 11 kHz the late tail of most programs has died away.
 
-Usage: bench/tail_colour.py RENDERER [--before RENDERER] [--programs NAME,...] [--snare DIR] [--lines]
-With --before, both renderers run on the same impulse in one go and the table shows both.
-With --snare, a synthesised snare is rendered through Default Plate and sox draws spectrograms.
+Usage: bench/tail_colour.py RENDERER [--before RENDERER] [--also LABEL=RENDERER ...] [--programs NAME,...]
+                             [--snare DIR] [--snare-programs NAME,...] [--lines]
+With --before, both renderers run on the same impulse in one go and the table shows both; --also adds
+more renderers (other builds of one change) between them, in the order given.
+With --snare, a synthesised snare is rendered through Default Plate and Aluminum Air (or the
+--snare-programs) and sox draws spectrograms.
 With --lines, each program's strongest lines (left channel) go to standard error.
 Debian's python3-numpy and python3-soundfile; sox for the spectrograms.
 """
@@ -149,19 +152,22 @@ def snare(path):
     soundfile.write(path, np.stack([x, x], axis=1).astype(np.float32), RATE, subtype="FLOAT")
 
 
-def spectrograms(renderers, folder):
+def spectrograms(renderers, programs, folder):
     os.makedirs(folder, exist_ok=True)
     dry = os.path.join(folder, "snare.wav")
     snare(dry)
-    for label, renderer in renderers:
-        wet = os.path.join(folder, "snare-default-plate-%s.wav" % label)
-        subprocess.run([renderer, "--program", "Default Plate", "--param", "mix=1", "--tail", "2.5", "--bits",
-                        "32", dry, wet], check=True, capture_output=True)
-        picture = os.path.join(folder, "snare-default-plate-%s.png" % label)
-        # The first 1.2 s, left channel: the lines outlive the snare by a few tenths of a second.
-        subprocess.run(["sox", wet, "-n", "remix", "1", "trim", "0", "1.2", "spectrogram", "-x", "1200", "-y", "1025",
-                        "-z", "90", "-t", "Default Plate, snare, wet only (%s)" % label, "-o", picture], check=True)
-        print("spectrogram:", picture)
+    for program in programs:
+        stem = program.lower().replace(" ", "-")
+        for label, renderer in renderers:
+            wet = os.path.join(folder, "snare-%s-%s.wav" % (stem, label))
+            subprocess.run([renderer, "--program", program, "--param", "mix=1", "--tail", "2.5", "--bits",
+                            "32", dry, wet], check=True, capture_output=True)
+            picture = os.path.join(folder, "snare-%s-%s.png" % (stem, label))
+            # The first 1.2 s, left channel: the lines outlive the snare by a few tenths of a second.
+            subprocess.run(["sox", wet, "-n", "remix", "1", "trim", "0", "1.2", "spectrogram", "-x", "1200", "-y",
+                            "1025", "-z", "90", "-t", "%s, snare, wet only (%s)" % (program, label), "-o", picture],
+                           check=True)
+            print("spectrogram:", picture)
 
 
 def cell(values, key, fmt):
@@ -172,16 +178,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("renderer")
     parser.add_argument("--before", help="renderer of the code before a change, shown first")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=RENDERER",
+                        help="another renderer to compare, shown after --before")
     parser.add_argument("--programs", help="comma-separated program names (default: all)")
-    parser.add_argument("--snare", metavar="DIR", help="also render a snare through Default Plate and draw spectrograms")
+    parser.add_argument("--snare", metavar="DIR", help="also render a snare through some programs and draw spectrograms")
+    parser.add_argument("--snare-programs", default="Default Plate,Aluminum Air",
+                        help="comma-separated programs the snare goes through (default: %(default)s)")
     parser.add_argument("--lines", action="store_true", help="also print each program's strongest lines")
     args = parser.parse_args()
 
-    renderers = ([("before", args.before)] if args.before else []) + [("after" if args.before else "now", args.renderer)]
+    also = [tuple(a.split("=", 1)) for a in args.also]
+    if any(len(a) != 2 for a in also):
+        parser.error("--also takes LABEL=RENDERER")
+    compared = bool(args.before or also)
+    renderers = ([("before", args.before)] if args.before else []) + also + [("after" if compared else "now", args.renderer)]
     programs = args.programs.split(",") if args.programs else list_programs(args.renderer)
 
     if args.snare:
-        spectrograms(renderers, args.snare)
+        spectrograms(renderers, args.snare_programs.split(","), args.snare)
 
     labels = " / ".join(label for label, _ in renderers)
     print("Values: %s. Lines: count above %g dB in the late tail; dev: dB; T30: seconds." % (labels, LINE_DB))
