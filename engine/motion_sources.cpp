@@ -39,7 +39,7 @@ void MotionSources::prepare (double sampleRate) noexcept
     mod = {};
     pitch = sloshAmount = whoopDrive = sloshDrive = 0.0f;
 
-    // Switches off, amounts 0 and "sc_follow" 0.5 until the first settings arrive.
+    // Switches off, amounts 0 and the follow setting 0.5 until the first settings arrive.
     setSettings (EngineSettings {});
 }
 
@@ -51,7 +51,7 @@ void MotionSources::setSettings (const EngineSettings& settings) noexcept
     scBloom = amount (settings.scBloom, 0.0f);
     scFollow = amount (settings.scFollow, 0.5f);
 
-    // "sc_follow" stretches attack from 42 ms to about 402 ms and release from 150 ms to 1.35 s.
+    // The follow setting stretches attack from 42 ms to about 402 ms and release from 150 ms to 1.35 s.
     const double ticksPerSecond = rate / 64.0;
     const double f = scFollow;
     scAttack = static_cast<float> (std::exp (-1.0 / (0.042 * std::pow (9.571, f) * ticksPerSecond)));

@@ -16,7 +16,7 @@ public:
     // Coefficients for the rate; every follower, glide and switch back to rest.
     void prepare (double sampleRate) noexcept;
 
-    // Sidechain and MIDI switches, amounts and the follower's "sc_follow" coefficients.
+    // Sidechain and MIDI switches, amounts and the coefficients of the follow setting.
     void setSettings (const EngineSettings& settings) noexcept;
 
     // Bend -1..1 and mod wheel 0..1 (non-finite gives 0); both glide at 20 ms.
