@@ -261,8 +261,13 @@ namespace
         auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter);
         if (choice != nullptr)
             for (int i = 0; i < choice->choices.size(); ++i)
-                if (choice->choices[i].equalsIgnoreCase (setting.value))
+                if (choice->choices[i].equalsIgnoreCase (setting.value.trim()))
                     return parameter.convertTo0to1 (static_cast<float> (i));
+
+        // Choices named by numbers (plates 1 to 4) are those numbers only, as hosts see them: the
+        // index behind them is not a second way of typing one.
+        if (choice != nullptr && std::all_of (choice->choices.begin(), choice->choices.end(), [] (const auto& text) { return parseNumber (text).has_value(); }))
+            throw usageError ("value \"" + setting.value + "\" is not valid for \"" + setting.id + "\" (" + rangeText (parameter) + ")");
 
         // Compared at the parameter's own precision: a typed "0.2" is a double just below the
         // 32-bit start of the range, yet both name the same end.

@@ -336,6 +336,7 @@ TEST_F (RenderTool, EveryMistakeGetsItsStatusAMessageNamingItAndChangesNothing)
         { { "--param", "mix=7", i, o }, usage, { "not valid for \"mix\"", "0 to 1" } },
         { { "--param", "mix=0.5x", i, o }, usage, { "not valid for \"mix\"" } },
         { { "--param", "sc_on=Maybe", i, o }, usage, { "not valid for \"sc_on\"", "Off, On" } },
+        { { "--param", "plates=0", i, o }, usage, { "not valid for \"plates\" (1, 2, 3, 4)" } },
         { { "--param", "predelay=-0.001", i, o }, usage, { "not valid for \"predelay\"", "0 to 250 ms" } },
         { { "--automate", "decay=abc@1", i, o }, usage, { "not valid for \"decay\"" } },
         { { "--automate", "decay=2@soon", i, o }, usage, { "--automate needs ID=VALUE@SECONDS" } },
