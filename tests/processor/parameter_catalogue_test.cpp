@@ -1,5 +1,6 @@
 #include "engine_settings_reader.h"
 #include "parameter_catalogue.h"
+#include "processor_test_support.h"
 #include "quelvane_processor.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,75 @@ TEST (ParameterCatalogue, BandIndicesCountFromZero)
     EXPECT_STREQ (bandParameter (2, BandField::material).row().name, "Hi-Mid Material");
     for (int wrong : { -1, 4 })
         EXPECT_THROW (bandParameterId (wrong, BandField::size), std::out_of_range) << wrong;
+}
+
+// The reader binds parameters by catalogue handle; here each is named as saved states name it, set
+// to a value of its own, and found in its own engine field.
+TEST (ParameterCatalogue, TheReaderTakesEachParameterIntoItsOwnField)
+{
+    QuelvaneProcessor processor;
+    juce::Random random (7);
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.2f + 0.6f * random.nextFloat());
+    // Switches off, so no band is muted; crossovers far apart, so spacing leaves them as set.
+    for (const char* id : { "sc_on", "midi_on", "band1Mute", "band2Mute", "band3Mute", "band4Mute", "band1Solo", "band2Solo", "band3Solo", "band4Solo" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+    const std::pair<const char*, float> crossovers[] { { "xover1", 100.0f }, { "xover2", 1000.0f }, { "xover3", 8000.0f } };
+    for (const auto& [id, hz] : crossovers)
+        quelvane::testing::setPlain (processor, id, hz);
+
+    const auto s = EngineSettingsReader (processor.parameters).read();
+    const auto raw = [&processor] (const juce::String& id) { return quelvane::testing::plainValue (processor, id); };
+
+    const std::pair<const char*, float> globals[] {
+        { "mix", s.mix },
+        { "decay", s.decay },
+        { "sloshRate", s.sloshRate },
+        { "orbitRate", s.orbitRate },
+        { "sc_whoop", s.scWhoop },
+        { "sc_slosh", s.scSlosh },
+        { "sc_follow", s.scFollow },
+        { "sc_bloom", s.scBloom },
+        { "inGain", s.inGain },
+        { "tilt", s.tilt },
+        { "predelay", s.predelayMs },
+        { "wetLoCut", s.wetLoCutHz },
+        { "xover1", s.xover[0] },
+        { "xover2", s.xover[1] },
+        { "xover3", s.xover[2] },
+    };
+    for (const auto& [id, value] : globals)
+        EXPECT_FLOAT_EQ (value, raw (id)) << id;
+    EXPECT_FLOAT_EQ (s.airFactor, 1.0f - 0.9f * raw ("air"));
+    EXPECT_EQ (s.plates, platesFromChoice (raw ("plates")));
+    EXPECT_FALSE (s.sidechainOn);
+    EXPECT_FALSE (s.midiOn);
+
+    for (int b = 0; b < maxBands; ++b)
+    {
+        const auto band = "band" + juce::String (b + 1);
+        const auto& g = s.geometry[b];
+        const std::pair<const char*, float> fields[] {
+            { "Decay", s.bandDecay[b] },
+            { "Level", s.bandLevel[b] },
+            { "Water", s.water[b] },
+            { "Orbit", s.orbit[b] },
+            { "Whoop", s.whoop[b] },
+            { "Drift", s.drift[b] },
+            { "Stiffness", g.stiffness },
+            { "Shape", g.shape },
+            { "DriverX", g.driverX },
+            { "DriverY", g.driverY },
+            { "PickLX", g.pickLX },
+            { "PickLY", g.pickLY },
+            { "PickRX", g.pickRX },
+            { "PickRY", g.pickRY },
+            { "WaterX", g.waterX },
+            { "WaterY", g.waterY },
+        };
+        for (const auto& [field, value] : fields)
+            EXPECT_FLOAT_EQ (value, raw (band + field)) << band << field;
+        EXPECT_FLOAT_EQ (g.sizeScale, sizeScaleFromSize (raw (band + "Size"))) << band;
+        EXPECT_EQ (s.material[b], materialFromChoice (raw (band + "Material"))) << band;
+    }
 }
