@@ -74,6 +74,16 @@ namespace
             return r * r;
         }
 
+        // How strongly the driver reaches each pickup through mode (m, n), as power.
+        std::array<double, 2> pickupPower (long long m, long long n) const noexcept
+        {
+            const double pm = pi * static_cast<double> (m), pn = pi * static_cast<double> (n);
+            const double drive = modeShape (std::sin (pm * g->driverX), std::sin (pn * g->driverY));
+            const double left = drive * modeShape (std::sin (pm * g->pickLX), std::sin (pn * g->pickLY));
+            const double right = drive * modeShape (std::sin (pm * g->pickRX), std::sin (pn * g->pickRY));
+            return { left * left, right * right };
+        }
+
         ModeTableBuilder::Candidate candidate (double f, long long m, long long n) const noexcept
         {
             const double pm = pi * static_cast<double> (m), pn = pi * static_cast<double> (n);
@@ -297,21 +307,62 @@ void ModeTableBuilder::buildLists (const ModeTableRequest& request)
             const int slotsOfBand = budget[b];
             if (count > slotsOfBand)
             {
-                // The lowest modes are kept whole; the rest are thinned at random, and the chosen
-                // ones are made louder so the upper range keeps its total energy.
+                // The lowest modes are kept whole; the rest are thinned, and the chosen ones are
+                // made louder so the upper range keeps its total energy.
                 const int keep = static_cast<int> (std::floor (request.keepFraction * slotsOfBand));
                 const int slots = slotsOfBand - keep;
                 reservoir.clear();
-                for (int c = keep; c < slotsOfBand; ++c)
-                    reservoir.push_back (c);
-                std::uint32_t s = plate.h;
-                for (int c = slotsOfBand; c < count; ++c)
+                if (slotsOfBand > share)
                 {
-                    const auto k = static_cast<std::uint64_t> (c - keep + 1);
-                    s = lcg (s);
-                    const std::uint64_t r = scaledDraw (s, k);
-                    if (r < static_cast<std::uint64_t> (slots))
-                        reservoir[r] = c;
+                    // A band given spare slots takes one mode from each of `slots` equal runs: the
+                    // one that, at the common compensation, brings the energy its picks carry into
+                    // each pickup nearest to what all the candidates so far hold. Random picks left
+                    // loud lone modes and gaps, heard as lines up high, and a sparsely thinned
+                    // octave decayed as the few modes it drew happened to.
+                    const long long span = count - keep;
+                    const double step = static_cast<double> (span) / slots;
+                    double owedL = 0.0, owedR = 0.0;
+                    runPower.reserve (static_cast<size_t> (span / slots + 1));
+                    for (int j = 0; j < slots; ++j)
+                    {
+                        const int lo = keep + static_cast<int> (span * j / slots);
+                        const int hi = keep + static_cast<int> (span * (j + 1) / slots);
+                        runPower.clear();
+                        for (int c = lo; c < hi; ++c)
+                        {
+                            runPower.push_back (plate.pickupPower (list[c].m, list[c].n));
+                            owedL += runPower.back()[0];
+                            owedR += runPower.back()[1];
+                        }
+                        int best = 0;
+                        double bestMiss = 0.0;
+                        for (int k = 0; k < hi - lo; ++k)
+                        {
+                            const double miss = std::abs (owedL - step * runPower[k][0]) + std::abs (owedR - step * runPower[k][1]);
+                            if (k == 0 || miss < bestMiss)
+                            {
+                                best = k;
+                                bestMiss = miss;
+                            }
+                        }
+                        owedL -= step * runPower[best][0];
+                        owedR -= step * runPower[best][1];
+                        reservoir.push_back (lo + best);
+                    }
+                }
+                else
+                {
+                    for (int c = keep; c < slotsOfBand; ++c)
+                        reservoir.push_back (c);
+                    std::uint32_t s = plate.h;
+                    for (int c = slotsOfBand; c < count; ++c)
+                    {
+                        const auto k = static_cast<std::uint64_t> (c - keep + 1);
+                        s = lcg (s);
+                        const std::uint64_t r = scaledDraw (s, k);
+                        if (r < static_cast<std::uint64_t> (slots))
+                            reservoir[r] = c;
+                    }
                 }
 
                 const double compensation = std::sqrt (static_cast<double> (count - keep) / static_cast<double> (slots));

@@ -2,6 +2,7 @@
 
 #include "engine_settings.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +113,7 @@ private:
     std::vector<Listed> bandLists[maxBands];
     std::vector<Candidate> allModes;
     std::vector<int> reservoir;
+    std::vector<std::array<double, 2>> runPower;
 };
 
 // One-off build with its own working lists.

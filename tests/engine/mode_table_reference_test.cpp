@@ -387,3 +387,86 @@ TEST (ModeTableReference, OnlyBandsGivenSpareSlotsDifferFromTheOldBuilder)
     EXPECT_GE (withSampled, 20);
     EXPECT_GE (enlargedBands, 50);
 }
+
+// A band given spare slots thins its upper range so that the energy reaching each pickup stays
+// where its modes put it: over any 128 consecutive runs of candidates (one pick each), the picks at
+// the common compensation carry within 15 % of what all the stretch's candidates would. Random
+// picks miss by up to three quarters, which left loud lone modes in the tail; a pick from the middle
+// of each run, or the one nearest the run's mean, by more than half.
+TEST (ModeTableReference, PicksCarryTheEnergyOfTheirStretchToEachPickup)
+{
+    constexpr int runsPerStretch = 128;
+    RequestStream stream;
+    int stretches = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const ModeTableRequest r = stream.next();
+        auto now = std::make_unique<ModeTable>();
+        auto old = std::make_unique<ModeTable>();
+        ASSERT_TRUE (buildModeTable (r, *now));
+        reference::Lists lists;
+        reference::build (r, *old, lists);
+        const int share = maxModes / r.plates;
+
+        for (int b = 0; b < r.plates; ++b)
+        {
+            const int count = lists.count[b];
+            const auto rows = rowsOf (*now, b);
+            const int slotsOfBand = static_cast<int> (rows.size());
+            if (slotsOfBand <= share || slotsOfBand >= count)
+                continue; // not enlarged, or nothing thinned
+            SCOPED_TRACE (::testing::Message() << "request " << trial << ", band " << b);
+
+            const BandGeometry& geo = r.geometry[b];
+            const reference::Plate plate { geo.sizeScale, geo.stiffness, geo.shape, r.jitter, 0u, b, &geo };
+            const auto powerOf = [&] (const reference::Listed& mode) {
+                const reference::Candidate c = plate.candidate (mode.frequency, mode.m, mode.n);
+                const double left = static_cast<double> (c.drive) * c.pickL, right = static_cast<double> (c.drive) * c.pickR;
+                return std::pair { left * left, right * right };
+            };
+            const int keep = static_cast<int> (std::floor (0.7 * slotsOfBand));
+            const int picks = slotsOfBand - keep;
+            const long long span = count - keep;
+            const double step = static_cast<double> (span) / picks;
+            std::map<std::pair<int, int>, int> rankOf;
+            for (int k = 0; k < count; ++k)
+                rankOf[{ lists.band[b][k].m, lists.band[b][k].n }] = k;
+            std::vector<int> pickRanks;
+            for (const int i : rows)
+                if (const int rank = rankOf.at ({ now->m[i], now->n[i] }); rank >= keep)
+                    pickRanks.push_back (rank);
+            ASSERT_EQ (static_cast<int> (pickRanks.size()), picks);
+
+            for (int first = 0; first + runsPerStretch <= picks; first += runsPerStretch)
+            {
+                const int lo = keep + static_cast<int> (span * first / picks);
+                const int hi = keep + static_cast<int> (span * (first + runsPerStretch) / picks);
+                double allL = 0.0, allR = 0.0, keptL = 0.0, keptR = 0.0;
+                for (int k = lo; k < hi; ++k)
+                {
+                    const auto [left, right] = powerOf (lists.band[b][k]);
+                    allL += left;
+                    allR += right;
+                }
+                int inStretch = 0;
+                for (const int rank : pickRanks)
+                    if (rank >= lo && rank < hi)
+                    {
+                        const auto [left, right] = powerOf (lists.band[b][rank]);
+                        keptL += step * left;
+                        keptR += step * right;
+                        ++inStretch;
+                    }
+                ASSERT_EQ (inStretch, runsPerStretch) << "one pick per run, from rank " << lo;
+                // A stretch a pickup barely hears (near its nodal lines) has nothing to carry.
+                for (const auto& [all, kept] : { std::pair { allL, keptL }, std::pair { allR, keptR } })
+                    if (all > 1e-3 * (hi - lo))
+                    {
+                        EXPECT_NEAR (kept / all, 1.0, 0.15) << "from rank " << lo;
+                        ++stretches;
+                    }
+            }
+        }
+    }
+    EXPECT_GE (stretches, 2000);
+}
