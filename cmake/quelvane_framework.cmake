@@ -27,26 +27,6 @@ function(quelvane_framework_definitions target)
         ${arg_EXTRA})
 endfunction()
 
-# Every source of the shared code, subfolders included.
-function(quelvane_shared_sources out_var)
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-        ${PROJECT_SOURCE_DIR}/core/*.cpp
-        ${PROJECT_SOURCE_DIR}/processor/*.cpp
-        ${PROJECT_SOURCE_DIR}/ui_kit/*.cpp
-        ${PROJECT_SOURCE_DIR}/update/*.cpp
-        ${PROJECT_SOURCE_DIR}/editor/*.cpp)
-    # The program table builds on its own (quelvane_factory_programs): the benchmarks share it.
-    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/processor/factory_programs.cpp)
-    set(${out_var} ${sources} PARENT_SCOPE)
-endfunction()
-
-set(QUELVANE_SHARED_INCLUDE_DIRS
-    ${PROJECT_SOURCE_DIR}/core
-    ${PROJECT_SOURCE_DIR}/processor
-    ${PROJECT_SOURCE_DIR}/ui_kit
-    ${PROJECT_SOURCE_DIR}/update
-    ${PROJECT_SOURCE_DIR}/editor)
-
 # The themes' fonts as the embedded resources VexoUiData; the files keep their release names in
 # ui_kit/fonts, the copies take the resource names the look-and-feel asks for.
 function(quelvane_add_ui_fonts)

@@ -1,7 +1,5 @@
 #include "quelvane_processor.h"
 
-#include "plate_editor.h"
-
 #include "block_meters.h"
 
 #include <system_error>
@@ -123,14 +121,4 @@ void QuelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     publish (motionFeedback, engine.motionValues());
 }
 
-juce::AudioProcessorEditor* QuelvaneProcessor::createEditor()
-{
-    return new PlateEditor (*this);
-}
-
 } // namespace quelvane
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new quelvane::QuelvaneProcessor();
-}
