@@ -71,14 +71,11 @@ namespace
 PlateEditor::PlateEditor (QuelvaneProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      themeSettings { p.parameters, applicationName, "vexoSteel" },
-      lookAndFeel (vexo_ui::themeById ([this] {
-          const juce::ScopedLock lock (processor.stateLock);
-          return themeSettings.currentThemeId();
-      }())),
+      themeSettings { p.parameters, p.stateLock, applicationName, "vexoSteel" },
+      lookAndFeel (vexo_ui::themeById (themeSettings.currentThemeId())),
       fontRouting (lookAndFeel),
       tooltipWindow (this, 600),
-      zoomSettings { p.parameters, applicationName },
+      zoomSettings { p.parameters, p.stateLock, applicationName },
       plateView (p.parameters),
       presetStore (p, applicationName, juce::File())
 {
@@ -89,10 +86,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     plateView.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     followPublishedMotion (plateView, processor.motionFeedback);
 
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        themeSettings.storeThemeId (themeSettings.currentThemeId());
-    }
+    themeSettings.storeThemeId (themeSettings.currentThemeId());
 
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -213,11 +207,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     refreshThemeColours();
 
     // Read before the size limits apply: they resize the window, which writes its zoom.
-    double z = 1.0;
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        z = layout::restoredZoom (zoomSettings.stateZoom(), zoomSettings.settingsZoom());
-    }
+    double z = layout::restoredZoom (zoomSettings.stateZoom(), zoomSettings.settingsZoom());
     // A zoom saved on a larger screen opens as large as this one allows.
     if (const auto area = usableScreenArea(); ! area.isEmpty())
         z = std::min (z, layout::largestFittingZoom (area.getWidth(), area.getHeight()));
@@ -386,10 +376,7 @@ void PlateEditor::resized()
         sectionRects[s] = toRect (layout::sections[s]);
 
     if (getWidth() > 0) // not while the window is still being built at no size
-    {
-        const juce::ScopedLock lock (processor.stateLock);
         zoomSettings.storeStateZoom (zoom());
-    }
 }
 
 void PlateEditor::mouseDown (const juce::MouseEvent& e)
@@ -481,11 +468,7 @@ juce::PopupMenu PlateEditor::zoomMenu()
 
     juce::PopupMenu skins;
     const auto& themes = vexo_ui::builtInThemes();
-    juce::String current;
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        current = themeSettings.currentThemeId();
-    }
+    const auto current = themeSettings.currentThemeId();
     for (size_t i = 0; i < themes.size(); ++i)
         skins.addItem (skinItemBase + static_cast<int> (i), themes[i].name, true, themes[i].id == current);
     menu.addSubMenu ("Skin", skins);
@@ -523,12 +506,8 @@ void PlateEditor::menuItemChosen (int result)
 
 void PlateEditor::applyTheme (const juce::String& id)
 {
-    juce::String chosen;
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        themeSettings.storeUserThemeId (id);
-        chosen = themeSettings.currentThemeId();
-    }
+    themeSettings.storeUserThemeId (id);
+    const auto chosen = themeSettings.currentThemeId();
     lookAndFeel.setTheme (vexo_ui::themeById (chosen));
     // Fonts already resolved hold the old family; look them up again through the new theme.
     vexo_ui::ScopedFontRouting::forgetCachedTypefaces();

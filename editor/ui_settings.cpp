@@ -50,6 +50,7 @@ juce::PropertiesFile::Options uiSettingsOptions (const juce::String& application
 
 juce::String ThemeSettings::currentThemeId() const
 {
+    const juce::ScopedLock lock (stateLock);
     const auto fromState = parameters.state.getProperty (themeProperty).toString();
     if (fromState.isNotEmpty())
         return fromState;
@@ -66,12 +67,14 @@ juce::String ThemeSettings::currentThemeId() const
 
 void ThemeSettings::storeThemeId (const juce::String& id)
 {
+    const juce::ScopedLock lock (stateLock);
     if (parameters.state.getProperty (themeProperty).toString() != id)
         parameters.state.setProperty (themeProperty, id, nullptr);
 }
 
 void ThemeSettings::storeUserThemeId (const juce::String& id)
 {
+    const juce::ScopedLock lock (stateLock);
     storeThemeId (id);
     juce::PropertiesFile file (openedSettings (applicationName));
     file.setValue ("theme", id);
@@ -80,17 +83,20 @@ void ThemeSettings::storeUserThemeId (const juce::String& id)
 
 double ZoomSettings::stateZoom() const
 {
+    const juce::ScopedLock lock (stateLock);
     return static_cast<double> (parameters.state.getProperty (zoomProperty, 0.0));
 }
 
 double ZoomSettings::settingsZoom() const
 {
+    const juce::ScopedLock lock (stateLock);
     juce::PropertiesFile file (openedSettings (applicationName));
     return file.getDoubleValue ("zoom", 0.0);
 }
 
 void ZoomSettings::storeStateZoom (double zoom)
 {
+    const juce::ScopedLock lock (stateLock);
     const double stored = static_cast<double> (parameters.state.getProperty (zoomProperty, -1.0));
     if (! layout::nearlyEqual (stored, zoom))
         parameters.state.setProperty (zoomProperty, zoom, nullptr);
@@ -98,6 +104,7 @@ void ZoomSettings::storeStateZoom (double zoom)
 
 void ZoomSettings::storeZoom (double zoom)
 {
+    const juce::ScopedLock lock (stateLock);
     juce::PropertiesFile file (openedSettings (applicationName));
     file.setValue ("zoom", zoom);
     file.saveIfNeeded();

@@ -11,11 +11,12 @@ namespace quelvane
 juce::PropertiesFile::Options uiSettingsOptions (const juce::String& applicationName);
 
 // The theme in use: the instance's own (state property "theme"), else the user's last skin, else
-// the given default when it is a built-in theme, else the kit's default. Callers hold the state lock
-// for both calls.
+// the given default when it is a built-in theme, else the kit's default. Each call takes the state
+// lock itself: the host may save or restore the state on another thread meanwhile.
 struct ThemeSettings
 {
     juce::AudioProcessorValueTreeState& parameters;
+    juce::CriticalSection& stateLock;
     juce::String applicationName;
     juce::String defaultThemeId;
 
@@ -25,9 +26,11 @@ struct ThemeSettings
     void storeUserThemeId (const juce::String& id);
 };
 
+// The window's zoom, per instance ("editorZoom" in the state) and per user; locks as ThemeSettings.
 struct ZoomSettings
 {
     juce::AudioProcessorValueTreeState& parameters;
+    juce::CriticalSection& stateLock;
     juce::String applicationName;
 
     double stateZoom() const; // "editorZoom" of the instance, 0 when absent
