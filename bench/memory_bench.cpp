@@ -2,98 +2,12 @@
 // it includes the worker thread's start-up. Run: see bench/RESULTS.md.
 
 #include "bench_support.h"
+#include "counting_allocator.h"
 #include "plate_engine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long long> allocatedBytes { 0 };
-std::atomic<long long> allocations { 0 };
-
-void* allocate (std::size_t size, std::size_t alignment)
-{
-    if (counting.load (std::memory_order_relaxed))
-    {
-        allocatedBytes += static_cast<long long> (size);
-        ++allocations;
-    }
-    void* p = nullptr;
-    if (alignment <= alignof (std::max_align_t))
-        p = std::malloc (size == 0 ? 1 : size);
-    else if (posix_memalign (&p, alignment, size == 0 ? alignment : size) != 0)
-        p = nullptr;
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t size) { return allocate (size, alignof (std::max_align_t)); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocate (size, static_cast<std::size_t> (a)); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, static_cast<std::size_t> (a)); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size, alignof (std::max_align_t));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size, alignof (std::max_align_t));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size, static_cast<std::size_t> (a));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size, static_cast<std::size_t> (a));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+#include <memory>
 
 // Bytes and allocations of the first prepare of a fresh engine (default program) at a rate, and
 // sizeof (PlateEngine), the engine's inline share of the processor.
@@ -103,14 +17,13 @@ static void BM_PrepareHeap (benchmark::State& state)
     long long bytes = 0, count = 0;
     for (auto _ : state)
     {
+        namespace heap = quelvane::testing::counting_allocator;
         auto engine = std::make_unique<quelvane::PlateEngine>();
-        allocatedBytes = 0;
-        allocations = 0;
-        counting = true;
+        heap::startCounting();
         engine->prepare (quelvane::bench::defaultProgram(), rate);
-        counting = false;
-        bytes = allocatedBytes;
-        count = allocations;
+        const auto totals = heap::stopCounting();
+        bytes = totals.bytes;
+        count = totals.allocations;
         engine->stopWorker();
     }
     state.counters["heap_bytes"] = static_cast<double> (bytes);

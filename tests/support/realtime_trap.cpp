@@ -1,4 +1,5 @@
 #include "realtime_trap.h"
+#include "counting_allocator.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <new>
 #include <pthread.h>
 #include <semaphore.h>
 #include <sstream>
@@ -131,6 +131,7 @@ std::string describe (void* address)
         name = name.substr (0, 120) + "...";
     return module + "!" + name;
 }
+void recordAllocation() noexcept { record ("allocation", allocationCount, watchedAllocationCount); }
 } // namespace
 
 namespace quelvane::testing
@@ -157,12 +158,15 @@ RealtimeTrap::RealtimeTrap (const std::vector<CodeRange>& watched)
     }
     anyEvents.count = 0;
     allocationEvents.count = 0;
+    if (QUELVANE_RT_TRAP_LIVE)
+        quelvane::testing::counting_allocator::setObserver (recordAllocation);
     armed = true;
 }
 
 RealtimeTrap::~RealtimeTrap()
 {
     armed = false;
+    quelvane::testing::counting_allocator::setObserver (nullptr);
     watchedRangeCount = 0;
 }
 
@@ -204,76 +208,6 @@ bool RealtimeTrap::available() noexcept { return QUELVANE_RT_TRAP_LIVE != 0; }
 } // namespace quelvane::testing
 
 #if QUELVANE_RT_TRAP_LIVE
-
-// ---- Allocation: every replaceable global operator new and its matching delete. ----
-
-namespace
-{
-void* allocate (std::size_t size)
-{
-    record ("allocation", allocationCount, watchedAllocationCount);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    record ("allocation", allocationCount, watchedAllocationCount);
-    void* p = nullptr;
-    const auto a = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
-    if (posix_memalign (&p, a, size == 0 ? 1 : size) == 0)
-        return p;
-    throw std::bad_alloc();
-}
-
-template <typename Allocate>
-void* allocateNoThrow (Allocate&& allocateOrThrow) noexcept
-{
-    try
-    {
-        return allocateOrThrow();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocateNoThrow ([=] { return allocate (size); });
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocateNoThrow ([=] { return allocate (size); });
-}
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return allocateNoThrow ([=] { return allocateAligned (size, a); });
-}
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return allocateNoThrow ([=] { return allocateAligned (size, a); });
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 // ---- Locks and waits: defined here, forwarded to the C library found next in the search order. ----
 

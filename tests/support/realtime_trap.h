@@ -39,8 +39,8 @@ std::vector<CodeRange> loadedModuleCode (const std::string& moduleFile);
 // (global operator new in all its forms) and every lock or wait it takes, in any module of the
 // process, is counted. Events whose call stack passes through a watched range are counted again under
 // the range's group: that tells a plug-in's own processing from the host and wrapper around it.
-// The replaced allocators and interposed calls live in realtime_trap.cpp, which must be linked into
-// the test executable itself; one trap at a time.
+// Allocations reach it through the counting allocator, locks through calls interposed in
+// realtime_trap.cpp; both must be linked into the test executable itself. One trap at a time.
 class RealtimeTrap
 {
 public:
