@@ -4,6 +4,7 @@
 // audio thread and the X server read from /proc over the same seconds, side by side.
 //
 //   xvfb-run -a -s "-screen 0 2400x1800x24" build/bench/quelvane-window-cost [--seconds 20]
+//       [--zoom 1|2] [--case 1-4]   (one zoom or one case only, e.g. to profile it)
 //
 // Each figure is the median of four equal slices of the measured time, in percent of one core.
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -281,10 +283,18 @@ struct PrivateHome
 
 int main (int argc, char** argv)
 {
-    double seconds = 20.0;
+    double seconds = 20.0, onlyZoom = 0.0;
+    int onlyCase = 0;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::string (argv[i]) == "--seconds")
+    {
+        const std::string option (argv[i]);
+        if (option == "--seconds")
             seconds = std::max (1.0, std::atof (argv[i + 1]));
+        else if (option == "--zoom")
+            onlyZoom = std::atof (argv[i + 1]);
+        else if (option == "--case")
+            onlyCase = std::atoi (argv[i + 1]);
+    }
     if (std::getenv ("DISPLAY") == nullptr)
     {
         std::fprintf (stderr, "needs a display: run under xvfb-run -a -s \"-screen 0 2400x1800x24\"\n");
@@ -293,12 +303,15 @@ int main (int argc, char** argv)
 
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI framework;
-    std::thread conductor ([seconds] {
+    std::thread conductor ([seconds, onlyZoom, onlyCase] {
         std::printf ("| case | zoom | message thread | timer thread | audio thread | X server |\n");
         std::printf ("|---|---|---|---|---|---|\n");
         for (const double zoom : { 1.0, 2.0 })
-            for (const auto& c : cases)
+            for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)
             {
+                if ((onlyZoom > 0.0 && std::abs (zoom - onlyZoom) > 0.01) || (onlyCase > 0 && onlyCase != i + 1))
+                    continue;
+                const auto& c = cases[static_cast<size_t> (i)];
                 const auto f = measure (c, zoom, seconds);
                 std::printf ("| %s | %.0f | %.2f %% | %.2f %% | %.2f %% | %.2f %% |\n", c.label, zoom, f.message,
                              f.timer, f.audio, f.xServer);

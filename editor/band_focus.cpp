@@ -4,6 +4,8 @@
 #include "crossover_limits.h"
 #include "frequency_text.h"
 
+#include <functional>
+
 namespace quelvane
 {
 
@@ -174,6 +176,9 @@ void PlateEditor::updateCrossovers()
     for (int k = 0; k < 3; ++k)
     {
         auto& d = *dividers[static_cast<size_t> (k)];
+        // Polled ten times a second: only a moved crossover is drawn again.
+        if (std::equal_to<float>() (d.shownFrequency, x[k]))
+            continue;
         d.shownFrequency = x[k];
         if (! d.valueLabel.isBeingEdited())
             d.valueLabel.setText (formatFrequency (x[k]), juce::dontSendNotification);

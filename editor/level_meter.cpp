@@ -20,6 +20,11 @@ void LevelMeter::timerCallback()
     if (source)
         source (rms, peak);
     state.step (rms, peak);
+    const auto now = meter::appearanceOf (state, meter::trackWidthOf (static_cast<float> (getWidth())));
+    if (now == shown)
+        return;
+    shown = now;
+    ++changes;
     repaint();
 }
 

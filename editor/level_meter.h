@@ -24,11 +24,15 @@ public:
     void timerCallback() override;
 
     const meter::Ballistics& ballistics() const noexcept { return state; }
+    // Ticks that changed what the meter shows, each one repaint; the others draw nothing.
+    int changedTicks() const noexcept { return changes; }
 
 private:
     const juce::String name;
     const Source source;
     meter::Ballistics state;
+    meter::Appearance shown;
+    int changes = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

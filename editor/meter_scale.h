@@ -81,4 +81,36 @@ struct Ballistics
     }
 };
 
+// What a meter shows, to a quarter of a layout unit (a pixel at zoom 4): a tick that leaves it as it
+// was repaints nothing, so a silent meter costs no drawing.
+struct Appearance
+{
+    int bar = 0; // RMS bar length
+    int peak = -1; // peak tick position; -1 without a tick
+    bool hot = false;
+
+    bool operator== (const Appearance& o) const noexcept { return bar == o.bar && peak == o.peak && hot == o.hot; }
+    bool operator!= (const Appearance& o) const noexcept { return ! (*this == o); }
+};
+
+// The label's width beside the track, in layout units, for a meter this wide.
+inline float trackWidthOf (float meterWidth) noexcept
+{
+    return std::max (meterWidth - std::min (meterWidth, 23.0f), 0.0f);
+}
+
+inline Appearance appearanceOf (const Ballistics& b, float trackWidth) noexcept
+{
+    const auto quarters = [] (float units) { return static_cast<int> (std::lround (units * 4.0f)); };
+    Appearance a;
+    if (const float level = levelOf (b.displayRms); level > 0.0f)
+        a.bar = quarters (level * std::max (trackWidth - 2.0f, 0.0f));
+    if (const float level = levelOf (b.heldPeak); level > 0.0f)
+    {
+        a.peak = quarters (level * trackWidth);
+        a.hot = peakIsHot (b.heldPeak);
+    }
+    return a;
+}
+
 } // namespace quelvane::meter

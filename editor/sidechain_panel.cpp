@@ -4,6 +4,8 @@
 #include "quelvane_processor.h"
 #include "vexo_look_and_feel.h"
 
+#include <functional>
+
 namespace quelvane
 {
 
@@ -109,9 +111,16 @@ void SidechainPanel::refresh()
             knob->setAlpha (alpha);
     }
 
-    feedback.whoop = meter::unitRange (processor.motionFeedback.sidechainWhoopDrive.load (std::memory_order_relaxed));
-    feedback.water = meter::unitRange (processor.motionFeedback.sidechainSloshDrive.load (std::memory_order_relaxed));
-    repaint();
+    // Only the strip shows these, and only a change of them needs drawing.
+    const float whoop = meter::unitRange (processor.motionFeedback.sidechainWhoopDrive.load (std::memory_order_relaxed));
+    const float water = meter::unitRange (processor.motionFeedback.sidechainSloshDrive.load (std::memory_order_relaxed));
+    const std::equal_to<float> same; // exactly: any new reading is a change to show
+    if (! same (whoop, feedback.whoop) || ! same (water, feedback.water))
+    {
+        feedback.whoop = whoop;
+        feedback.water = water;
+        feedback.repaint();
+    }
 }
 
 void SidechainPanel::paint (juce::Graphics& g)

@@ -50,6 +50,18 @@ void SpectrumAnalyzer::timerCallback()
     for (auto& p : peaks)
         p = std::max (p - spectrum::peakDrop, 0.0f);
 
+    const float height = spectrum::curveHeightOf (static_cast<float> (getHeight()));
+    bool changed = false;
+    for (size_t i = 0; i < display.size(); ++i)
+    {
+        const int d = spectrum::quarterUnits (display[i], height), p = spectrum::quarterUnits (peaks[i], height);
+        changed = changed || d != shownDisplay[i] || p != shownPeaks[i];
+        shownDisplay[i] = d;
+        shownPeaks[i] = p;
+    }
+    if (! changed)
+        return;
+    ++changes;
     repaint();
 }
 
@@ -112,10 +124,8 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     const float left = 6.0f;
     const float plotW = std::max (w - 12.0f, 0.0f);
-    const float plotH = std::max (h - 12.0f, 0.0f);
-    const float captionH = std::min (12.0f, plotH);
-    const float top = 6.0f + captionH;
-    const float height = plotH - captionH;
+    const float height = spectrum::curveHeightOf (h);
+    const float top = 6.0f + std::min (12.0f, std::max (h - 12.0f, 0.0f));
     const float bottom = top + height;
 
     // Chosen at each paint, as any theme may sit behind the plot. The labels are plain 8.5 units,

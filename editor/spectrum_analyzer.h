@@ -27,6 +27,8 @@ public:
     using Bands = std::array<float, spectrum::bandCount>;
     const Bands& bandLevels() const noexcept { return display; }
     const Bands& peakLevels() const noexcept { return peaks; }
+    // Ticks that changed what the analyzer shows, each one repaint; the others draw nothing.
+    int changedTicks() const noexcept { return changes; }
 
 private:
     void analyseLatestFrame() noexcept;
@@ -38,6 +40,8 @@ private:
     std::array<float, spectrum::fftSize> latestLeft {}, latestRight {};
     std::array<float, 2 * spectrum::fftSize> workLeft {}, workRight {};
     Bands display {}, peaks {};
+    std::array<int, spectrum::bandCount> shownDisplay {}, shownPeaks {};
+    int changes = 0;
 
     // The bins of each band only change with the sample rate.
     std::array<spectrum::BinRange, spectrum::bandCount> bins {};

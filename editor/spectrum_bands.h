@@ -95,4 +95,18 @@ inline int pickInk (const double* ratios, int count, double threshold) noexcept
     return best;
 }
 
+// The curve's height inside an analyzer this tall: a margin of 6 and a caption of up to 12 units.
+inline float curveHeightOf (float analyzerHeight) noexcept
+{
+    const float plot = std::max (analyzerHeight - 12.0f, 0.0f);
+    return plot - std::min (12.0f, plot);
+}
+
+// A band's height to a quarter of a layout unit (a pixel at zoom 4): a tick that leaves every band
+// and peak where it was repaints nothing, so a silent analyzer costs no drawing.
+inline int quarterUnits (float level, float curveHeight) noexcept
+{
+    return static_cast<int> (std::lround (level * curveHeight * 4.0f));
+}
+
 } // namespace quelvane::spectrum

@@ -239,6 +239,50 @@ TEST_F (LevelMeterDrawing, NewThemeNeedsOnlyARepaint)
     }
 }
 
+// Ticks that do not change what the meter shows repaint nothing: a silent or steady meter draws
+// nothing, and a tick that skipped its repaint leaves at most the bar's anti-aliased edge behind.
+TEST_F (LevelMeterDrawing, OnlyTicksThatChangeThePictureRepaint)
+{
+    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 8 ? 1 : 0;
+        return n;
+    };
+
+    settle (0.0f, 0.0f);
+    EXPECT_EQ (meter.changedTicks(), 0) << "silence from the start";
+
+    // A burst, then its fall to silence: every tick's picture is the last repainted one, or a repaint.
+    auto lastShown = renderComponent (meter, theme().background);
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        rms = tick < 20 ? 0.3f : 0.0f;
+        peak = tick < 20 ? 0.6f : 0.0f;
+        const int before = meter.changedTicks();
+        meter.timerCallback();
+        const auto now = renderComponent (meter, theme().background);
+        if (meter.changedTicks() != before)
+            lastShown = now;
+        else
+            EXPECT_LE (changedPixels (now, lastShown), 16) << "tick " << tick << " skipped a visible change";
+    }
+    EXPECT_GT (meter.changedTicks(), 20);
+    EXPECT_LT (meter.changedTicks(), 150);
+
+    const int settled = meter.changedTicks();
+    for (int tick = 0; tick < 100; ++tick)
+        meter.timerCallback();
+    EXPECT_EQ (meter.changedTicks(), settled) << "a silent meter repainted";
+
+    settle (fromDecibels (-20.0f), fromDecibels (-6.0f));
+    const int steady = meter.changedTicks();
+    for (int tick = 0; tick < 100; ++tick)
+        meter.timerCallback();
+    EXPECT_EQ (meter.changedTicks(), steady) << "a steady meter repainted";
+}
+
 TEST (LimitLed, DarkShowsOnlyTheRingLitFillsAmber)
 {
     ThemedHost host;

@@ -332,3 +332,48 @@ TEST_F (SpectrumAnalyzerDrawing, CurveInkIsTheFirstThatReadsOnTheBackground)
         EXPECT_LE (channelDistance (image.getPixelAt (150, 54), fill), 2) << c.what;
     }
 }
+
+// Ticks that do not change what the analyzer shows repaint nothing: after a frame the curve sinks and
+// the peaks fall, repainting, until all rest at the floor, and from then on a silent analyzer draws
+// nothing. A tick that skipped its repaint leaves at most a few edge pixels behind.
+TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
+{
+    ThemedHost host;
+    host.hold (analyzer, { 0, 0, 372, 96 });
+    const auto background = host.look.theme().background;
+    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 8 ? 1 : 0;
+        return n;
+    };
+
+    analyzer.timerCallback();
+    EXPECT_EQ (analyzer.changedTicks(), 0) << "nothing arrived, nothing to draw";
+
+    publishFrame (processor.spectrumTap, sine (1000.0, 44100.0), sine (3000.0, 44100.0));
+    analyzer.timerCallback();
+    EXPECT_EQ (analyzer.changedTicks(), 1);
+
+    auto lastShown = renderComponent (analyzer, background);
+    int ticks = 0;
+    for (; ticks < 400; ++ticks)
+    {
+        const int before = analyzer.changedTicks();
+        analyzer.timerCallback();
+        const auto now = renderComponent (analyzer, background);
+        if (analyzer.changedTicks() != before)
+            lastShown = now;
+        else
+            EXPECT_LE (changedPixels (now, lastShown), 24) << "tick " << ticks << " skipped a visible change";
+        if (ticks > 120 && analyzer.changedTicks() == before)
+            break;
+    }
+    EXPECT_LT (ticks, 400) << "the curve never came to rest";
+
+    const int settled = analyzer.changedTicks();
+    for (int tick = 0; tick < 100; ++tick)
+        analyzer.timerCallback();
+    EXPECT_EQ (analyzer.changedTicks(), settled) << "a silent analyzer repainted";
+}
