@@ -6,6 +6,7 @@
 #include "strict_utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 using namespace quelvane;
 
@@ -20,6 +21,28 @@ int depthOf (const juce::XmlElement& element)
         if (! child->isTextElement())
             deepest = juce::jmax (deepest, depthOf (*child));
     return deepest + 1;
+}
+
+// A document type can only stand in the prolog, among white space, comments and processing
+// instructions; inside a comment or after the root it is text or an error.
+bool declaresDocumentType (const char* p)
+{
+    if (std::strncmp (p, "\xef\xbb\xbf", 3) == 0)
+        p += 3;
+    for (;;)
+    {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        const char* terminator = std::strncmp (p, "<?", 2) == 0     ? "?>"
+                                 : std::strncmp (p, "<!--", 4) == 0 ? "-->"
+                                                                    : nullptr;
+        if (terminator == nullptr)
+            return std::strncmp (p, "<!DOCTYPE", 9) == 0;
+        const char* end = std::strstr (p + (terminator[0] == '?' ? 2 : 4), terminator);
+        if (end == nullptr)
+            return false;
+        p = end + std::strlen (terminator);
+    }
 }
 } // namespace
 
@@ -36,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (xml == nullptr)
         return 0;
 
-    fuzz::check (! text.contains ("<!DOCTYPE") && ! text.contains ("<!ENTITY"), "a DOCTYPE or ENTITY was accepted");
+    fuzz::check (! declaresDocumentType (text.toRawUTF8()), "a document type was accepted");
     fuzz::check (depthOf (*xml) <= vexo_ui::maxXmlDepth, "accepted XML deeper than the limit");
 
     // The tree conversion and the finite check are what every accepted state goes through next.
