@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quelvane::plate
 {
@@ -224,6 +225,15 @@ std::uint8_t colourByte (float component) noexcept
 float highlightStrength (float roughness, float shine, float stiffness) noexcept
 {
     return (1.0f - 0.35f * roughness) * (0.025f * clampOr (stiffness, 0.0f, 1.0f) + 0.07f) * shine;
+}
+
+float highlightStill (float halfWidth, float strength) noexcept
+{
+    // A shift d moves the gradient by at most d / (2 halfWidth) of its length, which changes alpha by
+    // at most 2.5 strength times that, and a channel by 255 times the alpha.
+    if (! (strength > 0.0f))
+        return std::numeric_limits<float>::infinity();
+    return halfWidth / (2.0f * 255.0f * 1.25f * strength);
 }
 
 std::int64_t textureSeed (int band) noexcept

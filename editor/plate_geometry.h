@@ -85,6 +85,11 @@ std::uint8_t colourByte (float component) noexcept;
 // Peak alpha of the travelling highlight.
 float highlightStrength (float roughness, float shine, float stiffness) noexcept;
 
+// How far the travelling highlight's centre may move before any pixel it covers changes by half an
+// 8-bit level: its steepest stops (half its strength over a fifth of its length) over the shortest
+// length it can have, twice its half width. Moves below this are left undrawn.
+float highlightStill (float halfWidth, float strength) noexcept;
+
 // The framework's 48-bit linear congruential generator, so a band's texture is the same everywhere.
 class TextureRandom
 {

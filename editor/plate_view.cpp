@@ -1,6 +1,7 @@
 #include "plate_view.h"
 
 #include <cmath>
+#include <functional>
 
 namespace quelvane
 {
@@ -342,7 +343,26 @@ void PlateView::timerCallback()
     }
     if (values.orbit > 0.0f && orbitSource)
         animation.orbitPhase = orbitSource();
+    if (! tickChangesThePicture())
+        return;
+    ++changes;
     repaint();
+}
+
+bool PlateView::tickChangesThePicture() const noexcept
+{
+    if (! drawn.valid || ! cache.valid)
+        return true;
+    const plate::Rect rect = plateBounds();
+    const float stiffness = cache.stiffness;
+    const auto metal = plate::metalLook (values.material);
+    const float still = plate::highlightStill (highlightHalfWidth (rect, stiffness),
+                                               plate::highlightStrength (metal.roughness, metal.shine, stiffness));
+    // The water and the pickups are drawn where these put them: any new value is a change.
+    const std::equal_to<float> same;
+    return std::abs (highlightCentre (rect) - drawn.highlightCentre) >= still
+           || ! same (animation.sloshPosition, drawn.sloshPosition) || ! same (animation.sloshDepth, drawn.sloshDepth)
+           || ! same (animation.orbitPhase, drawn.orbitPhase);
 }
 
 void followPublishedMotion (PlateView& view, const MotionFeedback& feedback)

@@ -70,6 +70,8 @@ public:
         float stiffnessFlash = 0.0f;
     };
     const Motion& motion() const noexcept { return animation; }
+    // Timer ticks that changed what the view shows, each one repaint; the others draw nothing.
+    int changedTicks() const noexcept { return changes; }
 
     // The render cache, for tests and benchmarks: how often it was built and what it holds.
     int cacheBuilds() const noexcept { return cache.builds; }
@@ -121,6 +123,10 @@ private:
     std::unique_ptr<juce::ParameterAttachment> attach (const juce::String& id, std::function<void (float)> store);
     HandleParameters parametersOf (int band, PlateHandle handle) const;
     void restartTimer() { startTimer (33); }
+    // The highlight's half width and centre for this plate, as painted.
+    float highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept;
+    float highlightCentre (plate::Rect rect) const noexcept;
+    bool tickChangesThePicture() const noexcept;
     void endDrag();
     void writePosition (const HandleParameters&, plate::Point position);
     void rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background, float pixelScale);
@@ -143,6 +149,14 @@ private:
     SloshSource sloshSource;
     OrbitSource orbitSource;
     Motion animation;
+    // What the last paint drew of the motion: a tick repaints only when the picture would change.
+    struct Drawn
+    {
+        float highlightCentre = 0.0f, sloshPosition = 0.0f, sloshDepth = 0.0f, orbitPhase = 0.0f;
+        bool valid = false;
+    };
+    Drawn drawn;
+    int changes = 0;
 
     RenderCache cache;
     juce::String placementHelp;

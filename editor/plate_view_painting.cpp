@@ -142,6 +142,17 @@ void PlateView::renderLayers (float pixelScale)
         });
 }
 
+float PlateView::highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept
+{
+    return ((1.0f - stiffness) * 0.1f + 0.95f * plate::metalLook (values.material).roughness + 0.22f) * rect.w;
+}
+
+float PlateView::highlightCentre (plate::Rect rect) const noexcept
+{
+    return rect.x + (0.5f + 0.22f * std::sin (animation.slowPhase)) * rect.w
+           + 3.0f * animation.stiffnessFlash * std::sin (animation.fastPhase);
+}
+
 void PlateView::paint (juce::Graphics& g)
 {
     const auto& theme = vexo_ui::themeFor (*this);
@@ -157,11 +168,11 @@ void PlateView::paint (juce::Graphics& g)
     cache.body.drawTo (g);
 
     // The outline lies inside the plate rectangle, so filling it is the clipped fill of the rectangle.
-    const float halfWidth = ((1.0f - stiffness) * 0.1f + 0.95f * metal.roughness + 0.22f) * rect.w;
-    const float highlightCentre = rect.x + (0.5f + 0.22f * std::sin (animation.slowPhase)) * rect.w
-                                  + 3.0f * animation.stiffnessFlash * std::sin (animation.fastPhase);
-    cache.highlight.point1 = { highlightCentre - halfWidth, rect.y };
-    cache.highlight.point2 = { highlightCentre + halfWidth, rect.y + 0.25f * rect.h };
+    const float halfWidth = highlightHalfWidth (rect, stiffness);
+    const float centre = highlightCentre (rect);
+    cache.highlight.point1 = { centre - halfWidth, rect.y };
+    cache.highlight.point2 = { centre + halfWidth, rect.y + 0.25f * rect.h };
+    drawn = { centre, animation.sloshPosition, animation.sloshDepth, animation.orbitPhase, true };
     g.setGradientFill (cache.highlight);
     g.fillPath (cache.outline);
     cache.patina.drawTo (g);

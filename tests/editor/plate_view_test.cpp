@@ -378,6 +378,62 @@ TEST_F (PlateViewFixture, TimerSmoothsTheSloshAndFollowsTheOrbit)
     EXPECT_FLOAT_EQ (view->motion().orbitPhase, 0.75f);
 }
 
+// The highlight travels on every tick, but mostly by less than a pixel level: a tick repaints only
+// when the picture would change by half a level or more, or when the water or the pickups moved. A
+// skipped tick's picture is the last painted one to within a level.
+TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
+{
+    OnDesktop shown (host);
+    const auto maxDistance = [] (const juce::Image& a, const juce::Image& b) {
+        int most = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                most = std::max (most, channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+        return most;
+    };
+
+    // A whole turn of the slow phase, painted only when a tick asks for it, as a window would.
+    const int ticks = 540;
+    render();
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        const int before = view->changedTicks();
+        view->timerCallback();
+        if (view->changedTicks() != before)
+            render();
+    }
+    EXPECT_GT (view->changedTicks(), 5) << "the highlight travels";
+    EXPECT_LT (view->changedTicks(), ticks / 4) << "most ticks move it by less than a level";
+
+    // Another turn, looking at the skipped ticks too: each is the last paint to within a level.
+    auto lastShown = render();
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        const int before = view->changedTicks();
+        view->timerCallback();
+        if (view->changedTicks() != before || tick % 9 == 0)
+        {
+            const auto now = render();
+            if (view->changedTicks() == before)
+                ASSERT_LE (maxDistance (now, lastShown), 1) << "tick " << tick << " skipped a visible change";
+            lastShown = now;
+        }
+    }
+
+    // Moving water repaints at every tick it moves.
+    setPlain (processor, "band1Water", 0.5f);
+    float position = 0.0f;
+    view->setSloshSource ([&] (float& p, float& d) { p = position; d = 0.5f; });
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        position = tick % 2 == 0 ? 0.2f : 0.8f;
+        const int before = view->changedTicks();
+        render(); // paints, as the window would
+        view->timerCallback();
+        EXPECT_EQ (view->changedTicks(), before + 1) << "tick " << tick;
+    }
+}
+
 TEST_F (PlateViewFixture, AccessibilityTitleDescriptionAndTooltip)
 {
     OnDesktop shown (host);
