@@ -205,7 +205,14 @@ namespace
             if (auto* array = container.value.getArray())
                 array->add (std::move (value));
             else
-                container.value.getDynamicObject()->setProperty (container.key, std::move (value));
+            {
+                // A repeated name takes the last value, as in the framework's reader; removed first,
+                // as replacing compares the values, which reads a text as a number with the
+                // framework's number reader.
+                auto* object = container.value.getDynamicObject();
+                object->removeProperty (container.key);
+                object->setProperty (container.key, std::move (value));
+            }
         }
 
         // A member's name in double quotes and its colon; the framework takes no empty name.
