@@ -67,6 +67,21 @@ void SpectrumAnalyzer::timerCallback()
 
 void SpectrumAnalyzer::analyseLatestFrame() noexcept
 {
+    // A silent frame reads zero in every band: the transforms would give exactly that.
+    const auto silent = [] (const std::array<float, spectrum::fftSize>& samples) {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples.data(), spectrum::fftSize);
+        return ! (range.getStart() < 0.0f) && ! (range.getEnd() > 0.0f);
+    };
+    if (silent (latestLeft) && silent (latestRight))
+    {
+        for (size_t i = 0; i < display.size(); ++i)
+        {
+            display[i] = spectrum::followFrame (display[i], 0.0f);
+            peaks[i] = std::max (peaks[i], display[i]);
+        }
+        return;
+    }
+
     const auto transform = [this] (const std::array<float, spectrum::fftSize>& samples,
                                    std::array<float, 2 * spectrum::fftSize>& work) {
         juce::FloatVectorOperations::multiply (work.data(), samples.data(), window.data(), spectrum::fftSize);
