@@ -3,6 +3,7 @@
 
 #include "crossover_limits.h"
 #include "frequency_text.h"
+#include "parameter_catalogue.h"
 
 #include <functional>
 
@@ -11,33 +12,10 @@ namespace quelvane
 
 namespace
 {
-    const char* const bandTitles[] { "LOW", "LO-MID", "HI-MID", "HIGH" };
-
-    struct FocusKnobRow
-    {
-        const char* field;
-        const char* caption;
-        const char* help;
-    };
-
     // Grid order; the first three follow the link switch.
-    const FocusKnobRow focusKnobRows[] {
-        { "Size", "Size", "Plate size for this band. Larger plates ring lower and longer." },
-        { "Stiffness", "Stiffness", "Plate stiffness for this band. More stiffness makes the tone brighter and more bell-like." },
-        { "Shape", "Shape", "Plate shape (aspect) for this band. Squarer vs longer changes the modal spread and character." },
-        { "Decay", "Decay x", "Decay multiplier for this band - scales this plate's tail length relative to the global Decay." },
-        { "Level", "Level x", "Level of this band's plate in the wet mix." },
-        { "Water", "Water", "How much water sits on this plate - more water gives deeper input-driven pitch bends." },
-        { "Orbit", "Orbit", "Sets the pickups circling their mounts - swirling stereo movement sampled from the real plate." },
-        { "Whoop", "Whoop", "Loud hits bend this plate sharp, gliding back down with the tail - gong-style." },
-        { "Drift", "Drift", "Lets the plate age - modes wander slowly within a hair's breadth, never quite the same twice." },
-    };
+    const BandField focusKnobFields[] { BandField::size, BandField::stiffness, BandField::shape, BandField::decay, BandField::level,
+                                        BandField::water, BandField::orbit, BandField::whoop, BandField::drift };
     constexpr int linkedKnobs = 3;
-
-    juce::String bandParameter (int band, const char* field)
-    {
-        return "band" + juce::String (band + 1) + field;
-    }
 
     // One complete gesture per parameter, so a host records each copy as its own move.
     void setAsOneGesture (juce::RangedAudioParameter& parameter, float normalised)
@@ -65,7 +43,7 @@ void PlateEditor::focusBand (int band)
         return;
 
     focusedBand = band;
-    plateTitleLabel.setText (juce::String ("PLATE - ") + bandTitles[band], juce::dontSendNotification);
+    plateTitleLabel.setText ("PLATE - " + juce::String (bandNames[band]).toUpperCase(), juce::dontSendNotification);
     plateView.setBand (band);
     rebuildFocusedKnobs();
     resized();
@@ -78,9 +56,8 @@ void PlateEditor::rebuildFocusedKnobs()
         knob.reset();
     for (int k = 0; k < 9; ++k)
     {
-        const auto& row = focusKnobRows[k];
-        auto knob = std::make_unique<Knob> (processor.parameters, bandParameter (focusedBand, row.field).toRawUTF8(),
-                                            row.caption, true);
+        const auto& row = bandParameter (focusedBand, focusKnobFields[k]).row();
+        auto knob = std::make_unique<Knob> (processor.parameters, row.id, row.caption, true);
         knob->slider.setTooltip (row.help);
         if (k < linkedKnobs)
             knob->slider.onValueChange = [this, k] { propagateLinked (k); };
@@ -106,7 +83,7 @@ void PlateEditor::propagateLinked (int position)
     {
         if (band == focusedBand)
             continue;
-        if (auto* parameter = processor.parameters.getParameter (bandParameter (band, focusKnobRows[position].field)))
+        if (auto* parameter = processor.parameters.getParameter (bandParameterId (band, focusKnobFields[position])))
             setAsOneGesture (*parameter, parameter->convertTo0to1 (value));
     }
     linkPropagating = wasPropagating;
@@ -141,13 +118,13 @@ void PlateEditor::applyMetalToAll()
 {
     if (focusedBand < 0 || focusedBand > 3)
         return;
-    auto* source = processor.parameters.getParameter (bandParameter (focusedBand, "Material"));
+    auto* source = processor.parameters.getParameter (bandParameterId (focusedBand, BandField::material));
     if (source == nullptr)
         return;
     const float value = source->getValue();
     for (int band = 0; band < 4; ++band)
         if (band != focusedBand)
-            if (auto* parameter = processor.parameters.getParameter (bandParameter (band, "Material")))
+            if (auto* parameter = processor.parameters.getParameter (bandParameterId (band, BandField::material)))
                 setAsOneGesture (*parameter, value);
 }
 
@@ -169,8 +146,8 @@ void PlateEditor::plateCountChanged (int count)
 
 void PlateEditor::updateCrossovers()
 {
-    const auto read = [this] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
-    const auto ordered = orderedCrossovers (read ("xover1"), read ("xover2"), read ("xover3"));
+    const auto read = [this] (int k) { return processor.parameters.getRawParameterValue (param::xover[k].id())->load(); };
+    const auto ordered = orderedCrossovers (read (0), read (1), read (2));
     const float* x = ordered.data();
 
     for (int k = 0; k < 3; ++k)

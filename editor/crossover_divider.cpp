@@ -2,6 +2,8 @@
 
 #include "crossover_limits.h"
 #include "frequency_text.h"
+#include "parameter_binding.h"
+#include "parameter_catalogue.h"
 #include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
@@ -48,16 +50,12 @@ CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeState& paramete
     addAndMakeVisible (valueLabel);
     refreshColours();
 
-    parameter = parameters.getParameter (parameterId);
-    jassert (parameter != nullptr);
-    if (parameter != nullptr)
-    {
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) {
-            if (onChange)
-                onChange();
-        });
-        attachment->sendInitialUpdate();
-    }
+    parameter = &bindControl (parameters, parameterId, *this);
+    attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) {
+        if (onChange)
+            onChange();
+    });
+    attachment->sendInitialUpdate();
 }
 
 CrossoverDivider::~CrossoverDivider() = default;
@@ -226,9 +224,9 @@ std::unique_ptr<juce::AccessibilityHandler> CrossoverDivider::createAccessibilit
 
 CrossoverDivider::Limit crossoverLimitFor (juce::AudioProcessorValueTreeState& parameters, int index)
 {
-    auto* x1 = parameters.getRawParameterValue ("xover1");
-    auto* x2 = parameters.getRawParameterValue ("xover2");
-    auto* x3 = parameters.getRawParameterValue ("xover3");
+    auto* x1 = parameters.getRawParameterValue (param::xover[0].id());
+    auto* x2 = parameters.getRawParameterValue (param::xover[1].id());
+    auto* x3 = parameters.getRawParameterValue (param::xover[2].id());
     return [x1, x2, x3, index] (float wanted) { return limitCrossover (index, wanted, x1->load(), x2->load(), x3->load()); };
 }
 

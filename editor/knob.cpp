@@ -1,5 +1,6 @@
 #include "knob.h"
 
+#include "parameter_binding.h"
 #include "value_text_fit.h"
 #include "vexo_look_and_feel.h"
 
@@ -19,9 +20,8 @@ Knob::Knob (juce::AudioProcessorValueTreeState& parameters, const char* paramete
             bool isCompact)
     : compact (isCompact)
 {
-    auto* parameter = parameters.getParameter (parameterId);
-    if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
+    auto& parameter = bindControl (parameters, parameterId, slider);
+    attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, slider, nullptr);
 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, compact ? 50 : 58, compact ? 16 : 18);
@@ -29,8 +29,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& parameters, const char* paramete
     slider.setTitle (captionText);
     slider.setDescription (captionText + " parameter");
     slider.setTooltip (captionText);
-    if (parameter != nullptr)
-        slider.setTextValueSuffix (valueSuffixFor (parameter->getLabel()));
+    slider.setTextValueSuffix (valueSuffixFor (parameter.getLabel()));
 
     caption.setText (captionText.toUpperCase(), juce::dontSendNotification);
     caption.setFont (juce::Font (10.0f, juce::Font::bold));

@@ -13,7 +13,7 @@ namespace quelvane
 class Knob : public juce::Component
 {
 public:
-    // An ID the tree does not know gives a knob that turns but changes nothing.
+    // Throws std::invalid_argument for an ID the tree does not know.
     Knob (juce::AudioProcessorValueTreeState& parameters, const char* parameterId, const juce::String& captionText,
           bool compact);
     ~Knob() override;

@@ -1,5 +1,7 @@
 #include "plate_count_selector.h"
 
+#include "parameter_binding.h"
+#include "parameter_catalogue.h"
 #include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
@@ -8,14 +10,11 @@
 namespace quelvane
 {
 
-namespace
-{
-    const char* const help = "Choose how many plates voice the sound: one full-range plate up to four independent band plates.";
-} // namespace
-
 PlateCountSelector::PlateCountSelector (juce::AudioProcessorValueTreeState& parameters, std::function<void (int)> callback)
     : onCountChanged (std::move (callback))
 {
+    auto& plates = parameterFor (parameters, param::plates.id());
+    const char* const help = param::plates.row().help;
     setTooltip (help);
     setDescription (help);
     setTitle ("Active plate count");
@@ -29,6 +28,7 @@ PlateCountSelector::PlateCountSelector (juce::AudioProcessorValueTreeState& para
         b.setTooltip (help);
         b.setRadioGroupId (radioGroup);
         b.setClickingTogglesState (true);
+        b.getProperties().set (boundParameterProperty, param::plates.id());
         b.onClick = [this, i] {
             if (attachment != nullptr)
                 attachment->setValueAsCompleteGesture (static_cast<float> (i - 1));
@@ -36,11 +36,9 @@ PlateCountSelector::PlateCountSelector (juce::AudioProcessorValueTreeState& para
         addAndMakeVisible (b);
     }
 
-    if (auto* plates = parameters.getParameter ("plates"))
-        attachment = std::make_unique<juce::ParameterAttachment> (*plates, [this] (float v) { parameterChanged (v); });
+    attachment = std::make_unique<juce::ParameterAttachment> (plates, [this] (float v) { parameterChanged (v); });
     refreshColours();
-    if (attachment != nullptr)
-        attachment->sendInitialUpdate();
+    attachment->sendInitialUpdate();
 }
 
 PlateCountSelector::~PlateCountSelector() = default;

@@ -9,11 +9,11 @@
 namespace quelvane
 {
 
-// Four segmented buttons "1" to "4" bound to the "plates" choice: how many plates voice the sound.
+// Four segmented buttons 1 to 4 bound to the plate count choice: how many plates voice the sound.
 class PlateCountSelector : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    // The callback hears the count (1-4) at construction and whenever "plates" changes.
+    // The callback hears the count (1-4) at construction and whenever the choice changes.
     PlateCountSelector (juce::AudioProcessorValueTreeState& parameters, std::function<void (int)> onCountChanged);
     ~PlateCountSelector() override;
 

@@ -1,6 +1,7 @@
 #include "plate_editor.h"
 
 #include "editor_layout.h"
+#include "parameter_catalogue.h"
 #include "readable_ink.h"
 
 namespace quelvane
@@ -12,29 +13,11 @@ namespace
 
     juce::Rectangle<int> toRect (const layout::Box& b) { return { b.x, b.y, b.w, b.h }; }
 
-    struct GlobalKnobRow
-    {
-        const char* id;
-        const char* caption;
-        const char* help;
-    };
-
-    const GlobalKnobRow globalKnobRows[] {
-        { "decay", "Decay", "How long the plates ring out - the reverb tail length, in seconds." },
-        { "air", "Air", "How long the highs ring compared with the mids. Up is airy and shimmering, down is darker and warmer." },
-        { "inGain", "Drive", "How hard the input drives the plates. Higher is a thicker, more saturated resonance." },
-        { "tilt", "Tilt", "Spectral tilt of the wet signal. Left is warmer and darker, right is brighter, flat in the centre." },
-        { "predelay", "Pre-Delay", "Delay before the reverb begins, up to 250 ms - space between the dry sound and its tail." },
-        { "wetLoCut", "Low Cut", "Rolls low rumble off the reverb input. Raise it to keep the tail clear of mud and boom." },
-        { "mix", "Mix", "Wet / dry balance. This is your reverb amount." },
-        { "sloshRate", "Slosh Rate", "How fast the water moves when the sound stirs it." },
-        { "orbitRate", "Orbit Rate", "How fast the pickups circle." },
-    };
+    const ParameterHandle globalKnobParameters[] { param::decay, param::air, param::inGain, param::tilt, param::predelay,
+                                                   param::wetLoCut, param::mix, param::sloshRate, param::orbitRate };
 
     const char* const thumbnailHelp[] { "Low plate - click to focus and edit it.", "Low-mid plate - click to focus and edit it.",
                                         "Hi-mid plate - click to focus and edit it.", "High plate - click to focus and edit it." };
-    const char* const dividerTitles[] { "Low to lo-mid boundary", "Lo-mid to hi-mid boundary", "Hi-mid to high boundary" };
-    const char* const dividerIds[] { "xover1", "xover2", "xover3" };
 
     const char* const inputMeterHelp =
         "Input feeding the plates: the filled bar is average (RMS) level and the thin tick is the recent peak, on a -60 "
@@ -157,7 +140,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     for (int k = 0; k < 3; ++k)
     {
         dividers[static_cast<size_t> (k)] = std::make_unique<CrossoverDivider> (
-            processor.parameters, dividerIds[k], dividerTitles[k], crossoverLimitFor (processor.parameters, k));
+            processor.parameters, param::xover[k].id(), param::xover[k].row().caption, crossoverLimitFor (processor.parameters, k));
         dividers[static_cast<size_t> (k)]->onChange = [this] { updateCrossovers(); };
         addAndMakeVisible (*dividers[static_cast<size_t> (k)]);
     }
@@ -176,7 +159,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
 
     for (int k = 0; k < 9; ++k)
     {
-        const auto& row = globalKnobRows[k];
+        const auto& row = globalKnobParameters[k].row();
         globalKnobs[static_cast<size_t> (k)] = std::make_unique<Knob> (processor.parameters, row.id, row.caption, false);
         globalKnobs[static_cast<size_t> (k)]->slider.setTooltip (row.help);
         addAndMakeVisible (*globalKnobs[static_cast<size_t> (k)]);

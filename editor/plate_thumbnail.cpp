@@ -1,5 +1,7 @@
 #include "plate_thumbnail.h"
 
+#include "parameter_binding.h"
+#include "parameter_catalogue.h"
 #include "plate_look.h"
 #include "readable_ink.h"
 #include "vexo_look_and_feel.h"
@@ -11,8 +13,6 @@ namespace quelvane
 
 namespace
 {
-    const char* const bandNames[] { "LOW", "LO-MID", "HI-MID", "HIGH" };
-
     juce::Colour withAlpha (juce::Colour c, float alpha)
     {
         return c.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
@@ -39,12 +39,13 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& parameters, 
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false); // the host keeps its keys
 
-    muteButton.setTitle ("Mute this plate");
-    muteButton.setDescription ("Mute this plate: silence it while you audition the others.");
-    muteButton.setTooltip ("Mute this plate: silence it while you audition the others.");
-    soloButton.setTitle ("Solo this plate");
-    soloButton.setDescription ("Solo this plate: hear only the soloed plates.");
-    soloButton.setTooltip ("Solo this plate: hear only the soloed plates.");
+    for (auto [button, field] : { std::pair { &muteButton, BandField::mute }, std::pair { &soloButton, BandField::solo } })
+    {
+        const auto& row = bandParameter (band, field).row();
+        button->setTitle (row.caption);
+        button->setDescription (row.help);
+        button->setTooltip (row.help);
+    }
     for (auto* b : { &muteButton, &soloButton })
     {
         b->setClickingTogglesState (true);
@@ -53,59 +54,52 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& parameters, 
     }
 
     int id = 1;
-    for (const char* metal : { "Steel", "Aluminum", "Titanium", "Brass", "Copper", "Bronze" })
+    for (const char* metal : metalNames)
         materialBox.addItem (metal, id++);
     materialBox.setTitle (name + " plate material");
-    materialBox.setTooltip ("The metal this plate is made of: it retunes and re-damps this plate's pitch and decay, and sets how it looks.");
+    materialBox.setTooltip (bandParameter (band, BandField::material).row().help);
     materialBox.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (materialBox);
 
-    const juce::String prefix = "band" + juce::String (band + 1);
-    const auto attach = [this, &parameters, &prefix] (const char* field, std::function<void (float)> store) {
-        if (auto* p = parameters.getParameter (prefix + field))
-            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this, store = std::move (store)] (float v) {
-                store (v);
-                repaint();
-            }));
+    using F = BandField;
+    const auto attach = [this, &parameters] (F field, std::function<void (float)> store) {
+        auto& p = parameterFor (parameters, bandParameterId (band, field));
+        attachments.push_back (std::make_unique<juce::ParameterAttachment> (p, [this, store = std::move (store)] (float v) {
+            store (v);
+            repaint();
+        }));
     };
-    attach ("Shape", [this] (float v) { values.shape = v; });
-    attach ("Size", [this] (float v) { values.size = v; });
-    attach ("DriverX", [this] (float v) { values.driverX = v; });
-    attach ("DriverY", [this] (float v) { values.driverY = v; });
-    attach ("PickLX", [this] (float v) { values.pickLX = v; });
-    attach ("PickLY", [this] (float v) { values.pickLY = v; });
-    attach ("PickRX", [this] (float v) { values.pickRX = v; });
-    attach ("PickRY", [this] (float v) { values.pickRY = v; });
-    attach ("Water", [this] (float v) { values.water = v; });
-    attach ("WaterX", [this] (float v) { values.waterX = v; });
-    attach ("WaterY", [this] (float v) { values.waterY = v; });
-    attach ("Orbit", [this] (float v) { values.orbit = v; });
-    attach ("Stiffness", [this] (float v) { values.stiffness = v; });
-    attach ("Decay", [this] (float v) { values.bandDecay = v; });
-    attach ("Level", [this] (float v) { values.level = v; });
-    attach ("Material", [this] (float v) { values.material = plate::materialIndex (v); });
-    attach ("Mute", [this] (float v) { muted = v >= 0.5f; });
-    for (int b = 0; b < 4; ++b)
-        if (auto* p = parameters.getParameter ("band" + juce::String (b + 1) + "Solo"))
-            attachments.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this, b] (float v) {
-                soloed[static_cast<size_t> (b)] = v >= 0.5f;
-                repaint();
-            }));
+    attach (F::shape, [this] (float v) { values.shape = v; });
+    attach (F::size, [this] (float v) { values.size = v; });
+    attach (F::driverX, [this] (float v) { values.driverX = v; });
+    attach (F::driverY, [this] (float v) { values.driverY = v; });
+    attach (F::pickLX, [this] (float v) { values.pickLX = v; });
+    attach (F::pickLY, [this] (float v) { values.pickLY = v; });
+    attach (F::pickRX, [this] (float v) { values.pickRX = v; });
+    attach (F::pickRY, [this] (float v) { values.pickRY = v; });
+    attach (F::water, [this] (float v) { values.water = v; });
+    attach (F::waterX, [this] (float v) { values.waterX = v; });
+    attach (F::waterY, [this] (float v) { values.waterY = v; });
+    attach (F::orbit, [this] (float v) { values.orbit = v; });
+    attach (F::stiffness, [this] (float v) { values.stiffness = v; });
+    attach (F::decay, [this] (float v) { values.bandDecay = v; });
+    attach (F::level, [this] (float v) { values.level = v; });
+    attach (F::material, [this] (float v) { values.material = plate::materialIndex (v); });
+    attach (F::mute, [this] (float v) { muted = v >= 0.5f; });
+    for (int b = 0; b < bandCount; ++b)
+        attachments.push_back (std::make_unique<juce::ParameterAttachment> (parameterFor (parameters, bandParameterId (b, F::solo)), [this, b] (float v) {
+            soloed[static_cast<size_t> (b)] = v >= 0.5f;
+            repaint();
+        }));
     for (auto& a : attachments)
         a->sendInitialUpdate();
 
-    if (auto* p = parameters.getParameter (prefix + "Mute"))
-        muteAttachment = std::make_unique<juce::ButtonParameterAttachment> (*p, muteButton);
-    if (auto* p = parameters.getParameter (prefix + "Solo"))
-        soloAttachment = std::make_unique<juce::ButtonParameterAttachment> (*p, soloButton);
-    if (auto* p = parameters.getParameter (prefix + "Material"))
-        materialAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*p, materialBox);
-    if (muteAttachment != nullptr)
-        muteAttachment->sendInitialUpdate();
-    if (soloAttachment != nullptr)
-        soloAttachment->sendInitialUpdate();
-    if (materialAttachment != nullptr)
-        materialAttachment->sendInitialUpdate();
+    muteAttachment = std::make_unique<juce::ButtonParameterAttachment> (bindControl (parameters, bandParameterId (band, F::mute), muteButton), muteButton);
+    soloAttachment = std::make_unique<juce::ButtonParameterAttachment> (bindControl (parameters, bandParameterId (band, F::solo), soloButton), soloButton);
+    materialAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (bindControl (parameters, bandParameterId (band, F::material), materialBox), materialBox);
+    muteAttachment->sendInitialUpdate();
+    soloAttachment->sendInitialUpdate();
+    materialAttachment->sendInitialUpdate();
 
     refreshColours();
 }
@@ -120,7 +114,7 @@ PlateThumbnail::~PlateThumbnail()
 
 juce::String PlateThumbnail::bandName() const
 {
-    return bandNames[band];
+    return juce::String (bandNames[band]).toUpperCase();
 }
 
 void PlateThumbnail::refreshColours()

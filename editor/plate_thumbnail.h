@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameter_catalogue.h"
 #include "plate_geometry.h"
 #include "plate_look.h"
 
@@ -60,14 +61,18 @@ public:
     int cacheBuilds() const noexcept { return cache.builds; }
 
 private:
+    // Until the parameters' first values arrive: their defaults.
     struct Values
     {
-        float shape = 2.0f, size = 0.5f;
-        float driverX = 0.53f, driverY = 0.71f;
-        float pickLX = 0.23f, pickLY = 0.38f, pickRX = 0.87f, pickRY = 0.54f;
-        float water = 0.0f, waterX = 0.5f, waterY = 0.5f;
-        float orbit = 0.0f, stiffness = 1.0f;
-        float bandDecay = 1.0f, level = 1.0f;
+        static constexpr float initial (BandField field) { return bandParameter (0, field).row().defaultValue; }
+        using F = BandField;
+
+        float shape = initial (F::shape), size = initial (F::size);
+        float driverX = initial (F::driverX), driverY = initial (F::driverY);
+        float pickLX = initial (F::pickLX), pickLY = initial (F::pickLY), pickRX = initial (F::pickRX), pickRY = initial (F::pickRY);
+        float water = initial (F::water), waterX = initial (F::waterX), waterY = initial (F::waterY);
+        float orbit = initial (F::orbit), stiffness = initial (F::stiffness);
+        float bandDecay = initial (F::decay), level = initial (F::level);
         int material = 0;
     };
 

@@ -1,5 +1,8 @@
 #include "plate_view.h"
 
+#include "parameter_binding.h"
+#include "parameter_catalogue.h"
+
 #include <cmath>
 #include <functional>
 
@@ -10,13 +13,9 @@ namespace
 {
     constexpr float twoPi = 6.28318530717959f;
 
-    const char* const xField[] { "", "DriverX", "PickLX", "PickRX", "WaterX" };
-    const char* const yField[] { "", "DriverY", "PickLY", "PickRY", "WaterY" };
-
-    juce::String bandId (int band, const char* field)
-    {
-        return "band" + juce::String (band + 1) + field;
-    }
+    // The handles' positions, PlateHandle 1-4: driver, left and right pickups, water pool.
+    const BandField xField[] { BandField::driverX, BandField::pickLX, BandField::pickRX, BandField::waterX };
+    const BandField yField[] { BandField::driverY, BandField::pickLY, BandField::pickRY, BandField::waterY };
 
     float wrapPhase (float phase) noexcept
     {
@@ -33,9 +32,8 @@ PlateView::PlateView (juce::AudioProcessorValueTreeState& parameters) : tree (pa
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setMouseClickGrabsKeyboardFocus (false);
 
-    decayAttachment = attach ("decay", [this] (float v) { values.decay = v; });
-    if (decayAttachment != nullptr)
-        decayAttachment->sendInitialUpdate();
+    decayAttachment = attach (param::decay.id(), [this] (float v) { values.decay = v; });
+    decayAttachment->sendInitialUpdate();
     setBand (0);
 }
 
@@ -49,10 +47,7 @@ PlateView::~PlateView()
 
 std::unique_ptr<juce::ParameterAttachment> PlateView::attach (const juce::String& id, std::function<void (float)> store)
 {
-    auto* parameter = tree.getParameter (id);
-    if (parameter == nullptr)
-        return {};
-    return std::make_unique<juce::ParameterAttachment> (*parameter, [this, store = std::move (store)] (float v) {
+    return std::make_unique<juce::ParameterAttachment> (parameterFor (tree, id), [this, store = std::move (store)] (float v) {
         store (v);
         repaint();
     });
@@ -73,12 +68,12 @@ void PlateView::setBand (int band)
     };
     struct Field
     {
-        const char* name;
+        BandField field;
         std::function<void (float)> store;
     };
     const Field fields[] {
-        { "Size", [this] (float v) { values.size = v; } },
-        { "Stiffness", [this] (float v) {
+        { BandField::size, [this] (float v) { values.size = v; } },
+        { BandField::stiffness, [this] (float v) {
              // A new band's value is not a change of this plate's stiffness.
              if (v != values.stiffness && ! sendingInitialUpdates)
              {
@@ -87,23 +82,22 @@ void PlateView::setBand (int band)
              }
              values.stiffness = v;
          } },
-        { "Shape", [this] (float v) { values.shape = v; } },
-        { "DriverX", [this] (float v) { values.driverX = v; } },
-        { "DriverY", [this] (float v) { values.driverY = v; } },
-        { "PickLX", [this] (float v) { values.pickLX = v; } },
-        { "PickLY", [this] (float v) { values.pickLY = v; } },
-        { "PickRX", [this] (float v) { values.pickRX = v; } },
-        { "PickRY", [this] (float v) { values.pickRY = v; } },
-        { "WaterX", [this] (float v) { values.waterX = v; } },
-        { "WaterY", [this] (float v) { values.waterY = v; } },
-        { "Water", [this, startTimerIfPositive] (float v) { values.water = v; startTimerIfPositive (v); } },
-        { "Orbit", [this, startTimerIfPositive] (float v) { values.orbit = v; startTimerIfPositive (v); } },
-        { "Decay", [this] (float v) { values.bandDecay = v; } },
-        { "Material", [this] (float v) { values.material = plate::materialIndex (v); } },
+        { BandField::shape, [this] (float v) { values.shape = v; } },
+        { BandField::driverX, [this] (float v) { values.driverX = v; } },
+        { BandField::driverY, [this] (float v) { values.driverY = v; } },
+        { BandField::pickLX, [this] (float v) { values.pickLX = v; } },
+        { BandField::pickLY, [this] (float v) { values.pickLY = v; } },
+        { BandField::pickRX, [this] (float v) { values.pickRX = v; } },
+        { BandField::pickRY, [this] (float v) { values.pickRY = v; } },
+        { BandField::waterX, [this] (float v) { values.waterX = v; } },
+        { BandField::waterY, [this] (float v) { values.waterY = v; } },
+        { BandField::water, [this, startTimerIfPositive] (float v) { values.water = v; startTimerIfPositive (v); } },
+        { BandField::orbit, [this, startTimerIfPositive] (float v) { values.orbit = v; startTimerIfPositive (v); } },
+        { BandField::decay, [this] (float v) { values.bandDecay = v; } },
+        { BandField::material, [this] (float v) { values.material = plate::materialIndex (v); } },
     };
     for (const auto& field : fields)
-        if (auto attachment = attach (bandId (band, field.name), field.store))
-            bandAttachments.push_back (std::move (attachment));
+        bandAttachments.push_back (attach (bandParameterId (band, field.field), field.store));
 
     sendingInitialUpdates = true;
     for (auto& attachment : bandAttachments)
@@ -161,7 +155,7 @@ PlateView::HandleParameters PlateView::parametersOf (int band, PlateHandle handl
     const int h = static_cast<int> (handle);
     if (h < 1 || h > 4)
         return {};
-    return { tree.getParameter (bandId (band, xField[h])), tree.getParameter (bandId (band, yField[h])) };
+    return { tree.getParameter (bandParameterId (band, xField[h - 1])), tree.getParameter (bandParameterId (band, yField[h - 1])) };
 }
 
 PlateHandle PlateView::handleAt (juce::Point<float> position) const noexcept

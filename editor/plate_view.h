@@ -1,6 +1,7 @@
 #pragma once
 
 #include "motion_feedback.h"
+#include "parameter_catalogue.h"
 #include "plate_geometry.h"
 #include "plate_look.h"
 
@@ -80,14 +81,18 @@ public:
     const juce::Image& cachedTexture() const noexcept { return cache.texture; }
 
 private:
+    // Until the parameters' first values arrive: their defaults.
     struct Values
     {
-        float decay = 3.0f;
-        float size = 0.5f, stiffness = 1.0f, shape = 2.0f;
-        float driverX = 0.53f, driverY = 0.71f;
-        float pickLX = 0.23f, pickLY = 0.38f, pickRX = 0.87f, pickRY = 0.54f;
-        float waterX = 0.5f, waterY = 0.5f;
-        float water = 0.0f, orbit = 0.0f, bandDecay = 1.0f;
+        static constexpr float initial (BandField field) { return bandParameter (0, field).row().defaultValue; }
+        using F = BandField;
+
+        float decay = param::decay.row().defaultValue;
+        float size = initial (F::size), stiffness = initial (F::stiffness), shape = initial (F::shape);
+        float driverX = initial (F::driverX), driverY = initial (F::driverY);
+        float pickLX = initial (F::pickLX), pickLY = initial (F::pickLY), pickRX = initial (F::pickRX), pickRY = initial (F::pickRY);
+        float waterX = initial (F::waterX), waterY = initial (F::waterY);
+        float water = initial (F::water), orbit = initial (F::orbit), bandDecay = initial (F::decay);
         int material = 0;
     };
 

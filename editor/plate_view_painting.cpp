@@ -1,4 +1,5 @@
 #include "plate_look.h"
+#include "parameter_catalogue.h"
 #include "plate_view.h"
 #include "vexo_look_and_feel.h"
 
@@ -9,7 +10,6 @@ namespace quelvane
 
 namespace
 {
-    const char* const bandCaptions[] { "LOW", "LO-MID", "HI-MID", "HIGH" };
 
     juce::Rectangle<float> disc (plate::Point centre, float diameter) noexcept
     {
@@ -192,7 +192,7 @@ void PlateView::paint (juce::Graphics& g)
     // Opaque: at the small size its thin strokes never cover a whole pixel, so a dimmed ink fell short.
     g.setColour (plate::darkInk);
     g.setFont (vexo_ui::themeFont (*this, 9.0f, true));
-    g.drawText (bandCaptions[juce::jlimit (0, 3, focusedBand)], plateArea.toNearestInt().reduced (9, 6),
+    g.drawText (juce::String (bandNames[juce::jlimit (0, 3, focusedBand)]).toUpperCase(), plateArea.toNearestInt().reduced (9, 6),
                 juce::Justification::topRight, false);
 
     const juce::Colour ink = plate::inkOver (metal.base);

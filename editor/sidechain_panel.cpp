@@ -1,6 +1,8 @@
 #include "sidechain_panel.h"
 
 #include "meter_scale.h"
+#include "parameter_binding.h"
+#include "parameter_catalogue.h"
 #include "quelvane_processor.h"
 #include "vexo_look_and_feel.h"
 
@@ -11,39 +13,20 @@ namespace quelvane
 
 namespace
 {
-    struct KnobText
-    {
-        const char* id;
-        const char* caption;
-        const char* title;
-        const char* help;
-    };
-
-    const KnobText knobTexts[] {
-        { "sc_whoop", "Whoop", "Sidechain Whoop",
-          "How much the sidechain's level bends the plate's pitch (Whoop). Feed a kick and the tail wows up on each hit." },
-        { "sc_slosh", "Slosh", "Sidechain Slosh",
-          "How much the sidechain's level speeds the water Slosh rate (turn Water up on a plate to hear it)." },
-        { "sc_follow", "Follow", "Sidechain Follow",
-          "Follower speed: low = punchy pumps on each hit, high = a slow swell that rides a sustained sidechain." },
-        { "sc_bloom", "Bloom", "Sidechain Bloom",
-          "Concentrate the Whoop into the tail: higher blooms the pitch bend as the note releases, where it is most "
-          "audible." },
-    };
+    const ParameterHandle knobParameters[] { param::scWhoop, param::scSlosh, param::scFollow, param::scBloom };
 
     std::unique_ptr<juce::ButtonParameterAttachment> attach (juce::AudioProcessorValueTreeState& parameters,
-                                                             const char* id, juce::ToggleButton& button)
+                                                             ParameterHandle switched, juce::ToggleButton& button)
     {
-        if (auto* parameter = parameters.getParameter (id))
-            return std::make_unique<juce::ButtonParameterAttachment> (*parameter, button, nullptr);
-        return nullptr;
+        return std::make_unique<juce::ButtonParameterAttachment> (bindControl (parameters, switched.id(), button), button, nullptr);
     }
 
-    void setUpSwitch (juce::ToggleButton& button, const char* text, const char* title, const char* help)
+    void setUpSwitch (juce::ToggleButton& button, ParameterHandle switched)
     {
-        button.setButtonText (text);
-        button.setTitle (title);
-        button.setTooltip (help);
+        const auto& row = switched.row();
+        button.setButtonText (juce::String (row.caption).toUpperCase());
+        button.setTitle (row.name);
+        button.setTooltip (row.help);
         // The host keeps its keyboard shortcuts after a click on the switch.
         button.setMouseClickGrabsKeyboardFocus (false);
     }
@@ -51,20 +34,17 @@ namespace
 
 SidechainPanel::SidechainPanel (QuelvaneProcessor& p) : analyzer (p), processor (p)
 {
-    setUpSwitch (sidechainSwitch, "SIDECHAIN ON", "Sidechain Modulation",
-                 "For sidechain, route a source in your host to pump Whoop + Slosh. The sidechain itself is never heard.");
-    sidechainAttachment = attach (processor.parameters, "sc_on", sidechainSwitch);
-    setUpSwitch (midiSwitch, "MIDI CONTROL", "MIDI Control",
-                 "Play the plate with MIDI: the pitch-bend wheel bends the pitch (up and down) and the mod wheel drives "
-                 "the water Slosh. Works live or from a MIDI lane in your host.");
-    midiAttachment = attach (processor.parameters, "midi_on", midiSwitch);
+    setUpSwitch (sidechainSwitch, param::scOn);
+    sidechainAttachment = attach (processor.parameters, param::scOn, sidechainSwitch);
+    setUpSwitch (midiSwitch, param::midiOn);
+    midiAttachment = attach (processor.parameters, param::midiOn, midiSwitch);
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const auto& text = knobTexts[i];
-        knobs[i] = std::make_unique<Knob> (processor.parameters, text.id, text.caption, false);
-        knobs[i]->slider.setTitle (text.title);
-        knobs[i]->slider.setTooltip (text.help);
+        const auto& row = knobParameters[i].row();
+        knobs[i] = std::make_unique<Knob> (processor.parameters, row.id, row.caption, false);
+        knobs[i]->slider.setTitle (row.name);
+        knobs[i]->slider.setTooltip (row.help);
     }
 
     missingInput.setText ("no sidechain input", juce::dontSendNotification);
@@ -97,7 +77,7 @@ bool SidechainPanel::sidechainAvailable() const
 
 void SidechainPanel::refresh()
 {
-    const auto* on = processor.parameters.getRawParameterValue ("sc_on");
+    const auto* on = processor.parameters.getRawParameterValue (param::scOn.id());
     const bool switchedOn = on != nullptr && on->load() >= 0.5f;
     const bool available = sidechainAvailable();
     const bool enabled = available && switchedOn;

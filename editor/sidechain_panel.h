@@ -28,7 +28,7 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    // Follows the sidechain bus and "sc_on" with the knobs, and the published drive with the strip.
+    // Follows the sidechain bus and its switch with the knobs, and the published drive with the strip.
     void refresh();
 
     juce::ToggleButton sidechainSwitch, midiSwitch;

@@ -1,8 +1,13 @@
+#include "crossover_divider.h"
 #include "editor_test_support.h"
 #include "knob.h"
+#include "parameter_binding.h"
 #include "value_text_fit.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace quelvane;
 using namespace quelvane::testing;
@@ -126,14 +131,21 @@ TEST (Knob, OneHundredEightyPixelsCoverTheRange)
     mouse.up ({ 142.0f, 30.0f });
 }
 
-TEST (Knob, UnknownIdWorksUnbound)
+// A control built on an ID the plug-in lacks is an error at once, not a control that turns and
+// changes nothing.
+TEST (Knob, UnknownIdIsAnError)
 {
     QuelvaneProcessor processor;
-    Knob knob (processor.parameters, "noSuchParameter", "Ghost", false);
-    knob.setSize (104, 80);
-    knob.slider.setValue (5.0);
-    EXPECT_EQ (knob.caption.getText(), "GHOST");
-    EXPECT_EQ (knob.slider.getTextValueSuffix(), "");
+    const std::pair<const char*, std::function<void()>> builders[] {
+        { "misspelt", [&] { Knob knob (processor.parameters, "noSuchParameter", "Ghost", false); } },
+        { "band counted from zero", [&] { Knob knob (processor.parameters, "band0Size", "Size", true); } },
+        { "divider", [&] { CrossoverDivider divider (processor.parameters, "xover4", "Boundary", [] (float f) { return f; }); } },
+    };
+    for (const auto& [what, build] : builders)
+        EXPECT_THROW (build(), std::invalid_argument) << what;
+
+    Knob knob (processor.parameters, "mix", "Mix", false);
+    EXPECT_EQ (knob.slider.getProperties()[boundParameterProperty].toString(), "mix");
 }
 
 // A row takes the largest height at which every knob's widest text fits its knob, in quarter steps.
