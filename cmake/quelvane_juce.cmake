@@ -1,12 +1,39 @@
 # The one place that decides which framework tree every target compiles: the installed JUCE
-# modules, copied into the build tree with the project's fixes (cmake/juce_patches) applied. The
-# installed package is never touched. Afterwards find_package(JUCE CONFIG REQUIRED) anywhere in
-# the project loads this tree.
+# modules, copied into the build tree with the project's fixes for that release
+# (cmake/juce_patches/<version>) applied. The installed package is never touched. A release the
+# project has no fixes for is used as installed, with a warning. Afterwards
+# find_package(JUCE CONFIG REQUIRED) anywhere in the project loads the chosen tree.
+
+# The modules folder an installed JUCE config defines, asked of find_package itself in a project of
+# its own (the config defines targets, so this project can load only one), and remembered per config.
+function(quelvane_installed_juce_modules config_dir out_var)
+    if(QUELVANE_INSTALLED_JUCE_MODULES AND QUELVANE_INSTALLED_JUCE_MODULES_OF STREQUAL config_dir)
+        set(${out_var} ${QUELVANE_INSTALLED_JUCE_MODULES} PARENT_SCOPE)
+        return()
+    endif()
+    set(probe ${CMAKE_BINARY_DIR}/juce-probe)
+    file(REMOVE_RECURSE ${probe})
+    file(WRITE ${probe}/CMakeLists.txt
+        "cmake_minimum_required(VERSION 3.22)\n"
+        "project(juce_probe LANGUAGES C CXX)\n"
+        "find_package(JUCE CONFIG REQUIRED)\n"
+        "file(WRITE \"${probe}/modules.txt\" \"\${JUCE_MODULES_DIR}\")\n")
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${probe} -B ${probe}/build -DJUCE_DIR=${config_dir}
+                            -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT failed AND EXISTS ${probe}/modules.txt)
+        file(READ ${probe}/modules.txt modules)
+    endif()
+    if(failed OR NOT IS_DIRECTORY "${modules}")
+        message(FATAL_ERROR "The JUCE config in ${config_dir} names no modules folder:\n${out}")
+    endif()
+    file(REMOVE_RECURSE ${probe})
+    set(QUELVANE_INSTALLED_JUCE_MODULES ${modules} CACHE INTERNAL "")
+    set(QUELVANE_INSTALLED_JUCE_MODULES_OF ${config_dir} CACHE INTERNAL "")
+    set(${out_var} ${modules} PARENT_SCOPE)
+endfunction()
 
 function(quelvane_use_patched_juce)
-    set(QUELVANE_JUCE_PATCH_DIR ${PROJECT_SOURCE_DIR}/cmake/juce_patches)
-    # The patches are written against this release; another one is refused rather than half-fixed.
-    set(QUELVANE_JUCE_PATCHED_VERSION 7.0.5)
 
     # Where the installed package's config lives; JUCE_DIR is ours after the first configure, so the
     # installed one is remembered under its own name. A JUCE_DIR given before that is the installed one.
@@ -41,20 +68,25 @@ function(quelvane_use_patched_juce)
 
     include(${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfigVersion.cmake)
     set(installed_version ${PACKAGE_VERSION})
-    file(READ ${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake installed_config)
-    if(NOT installed_config MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
-        message(FATAL_ERROR "${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake does not name its modules folder")
-    endif()
-    set(installed_modules ${CMAKE_MATCH_1})
+    quelvane_installed_juce_modules(${QUELVANE_INSTALLED_JUCE_DIR} installed_modules)
 
+    # The fixes are written against one release each: a folder per release.
+    set(patch_root ${PROJECT_SOURCE_DIR}/cmake/juce_patches)
+    set(QUELVANE_JUCE_PATCH_DIR ${patch_root}/${installed_version})
     file(GLOB patches CONFIGURE_DEPENDS ${QUELVANE_JUCE_PATCH_DIR}/*.patch)
     list(SORT patches)
-    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
-    if(patches AND NOT installed_version VERSION_EQUAL QUELVANE_JUCE_PATCHED_VERSION)
-        message(FATAL_ERROR "The framework fixes in cmake/juce_patches are for JUCE "
-            "${QUELVANE_JUCE_PATCHED_VERSION}, found ${installed_version}: check each against this release "
-            "and renew or drop it.")
+    if(NOT patches)
+        file(GLOB releases LIST_DIRECTORIES true RELATIVE ${patch_root} ${patch_root}/*)
+        list(FILTER releases INCLUDE REGEX "^[0-9]")
+        list(JOIN releases ", " releases)
+        message(WARNING "The project has framework fixes for JUCE ${releases}, none for the installed "
+            "${installed_version}: its modules (${installed_modules}) are used as they are. Check what the "
+            "fixes in cmake/juce_patches mend against this release.")
+        set(JUCE_DIR ${QUELVANE_INSTALLED_JUCE_DIR} CACHE PATH "The framework tree every target uses" FORCE)
+        set(QUELVANE_JUCE_MODULES_DIR ${installed_modules} PARENT_SCOPE)
+        return()
     endif()
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
     # The copy is renewed when the release, any patch, or the way this file makes it changes.
     file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} maker)
@@ -88,7 +120,14 @@ function(quelvane_use_patched_juce)
             message(STATUS "Framework: applied ${name}")
         endforeach()
         # The installed config with the modules pointing at the copy; its helpers stay where they are.
-        string(REPLACE "${installed_modules}" "${tree}/modules" config "${installed_config}")
+        # The config spells the modules folder as it likes (a path, or one under its own prefix), so
+        # that spelling is what is replaced.
+        file(READ ${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake installed_config)
+        if(NOT installed_config MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
+            message(FATAL_ERROR "${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfig.cmake sets no JUCE_MODULES_DIR to "
+                "point at the patched copy")
+        endif()
+        string(REPLACE "${CMAKE_MATCH_1}" "${tree}/modules" config "${installed_config}")
         string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${QUELVANE_INSTALLED_JUCE_DIR}" config "${config}")
         file(WRITE ${tree}/cmake/JUCEConfig.cmake "${config}")
         configure_file(${QUELVANE_INSTALLED_JUCE_DIR}/JUCEConfigVersion.cmake ${tree}/cmake/JUCEConfigVersion.cmake COPYONLY)
