@@ -1,5 +1,6 @@
 #include "about_panel.h"
 
+#include "font_options.h"
 #include "readable_ink.h"
 #include "vexo_look_and_feel.h"
 
@@ -33,12 +34,12 @@ AboutPanel::AboutPanel()
       webLink (webAddress, juce::URL (webAddress))
 {
     productName.setText ("Quelvane", juce::dontSendNotification);
-    productName.setFont (juce::Font (24.0f, juce::Font::bold));
+    productName.setFont (vexo_ui::makeFont (24.0f, juce::Font::bold));
     versionLine.setText ("Multi-band physical-plate reverb   |   v" + juce::String (QUELVANE_VERSION_STRING),
                          juce::dontSendNotification);
-    versionLine.setFont (juce::Font (12.0f));
+    versionLine.setFont (vexo_ui::makeFont (12.0f));
     descriptionText.setText (description, juce::dontSendNotification);
-    descriptionText.setFont (juce::Font (13.5f));
+    descriptionText.setFont (vexo_ui::makeFont (13.5f));
     descriptionText.setJustificationType (juce::Justification::topLeft);
     for (auto* label : { &productName, &versionLine, &descriptionText })
     {
@@ -50,7 +51,7 @@ AboutPanel::AboutPanel()
     webLink.setTooltip ("Open the Quelvane website in your browser.");
     for (auto* link : { &supportLink, &webLink })
     {
-        link->setFont (juce::Font (13.5f, juce::Font::bold), false, juce::Justification::centredLeft);
+        link->setFont (vexo_ui::makeFont (13.5f, juce::Font::bold), false, juce::Justification::centredLeft);
         addAndMakeVisible (*link);
     }
     refreshColours();

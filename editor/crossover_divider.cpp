@@ -1,6 +1,7 @@
 #include "crossover_divider.h"
 
 #include "crossover_limits.h"
+#include "font_options.h"
 #include "frequency_text.h"
 #include "parameter_binding.h"
 #include "parameter_catalogue.h"
@@ -37,7 +38,7 @@ CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeState& paramete
     setTooltip ("Drag left/right, or double-click to enter Hz");
 
     valueLabel.setJustificationType (juce::Justification::centred);
-    valueLabel.setFont (juce::Font (9.0f, juce::Font::bold));
+    valueLabel.setFont (vexo_ui::makeFont (9.0f, juce::Font::bold));
     valueLabel.setBorderSize ({});
     valueLabel.setEditable (false, true, false); // double-click only; losing focus commits
     valueLabel.setInterceptsMouseClicks (false, true); // drags reach the divider, the open editor its clicks

@@ -1,5 +1,6 @@
 #include "knob.h"
 
+#include "font_options.h"
 #include "parameter_binding.h"
 #include "value_text_fit.h"
 #include "vexo_look_and_feel.h"
@@ -32,7 +33,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& parameters, const char* paramete
     slider.setTextValueSuffix (valueSuffixFor (parameter.getLabel()));
 
     caption.setText (captionText.toUpperCase(), juce::dontSendNotification);
-    caption.setFont (juce::Font (10.0f, juce::Font::bold));
+    caption.setFont (vexo_ui::makeFont (10.0f, juce::Font::bold));
     caption.setJustificationType (juce::Justification::centred);
     caption.setInterceptsMouseClicks (false, false);
     caption.setColour (juce::Label::textColourId, vexo_ui::themeFor (*this).textStrong);

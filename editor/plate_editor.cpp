@@ -1,6 +1,7 @@
 #include "plate_editor.h"
 
 #include "editor_layout.h"
+#include "font_options.h"
 #include "parameter_catalogue.h"
 #include "readable_ink.h"
 
@@ -45,7 +46,7 @@ namespace
     void setUpSectionLabel (juce::Label& label, const juce::String& text)
     {
         label.setText (text, juce::dontSendNotification);
-        label.setFont (juce::Font (10.5f, juce::Font::bold));
+        label.setFont (vexo_ui::makeFont (10.5f, juce::Font::bold));
         label.setJustificationType (juce::Justification::centredLeft);
         label.setInterceptsMouseClicks (false, false);
     }
@@ -76,7 +77,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     content.setInterceptsMouseClicks (false, true);
 
     titleLabel.setText ("Quelvane", juce::dontSendNotification);
-    titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    titleLabel.setFont (vexo_ui::makeFont (22.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
@@ -94,7 +95,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     updateButton.setTooltip ("Check online whether a newer version of Quelvane exists");
     updateButton.onClick = [this] { startUpdateCheck(); };
     addAndMakeVisible (updateButton);
-    updateStatusLabel.setFont (juce::Font (10.5f));
+    updateStatusLabel.setFont (vexo_ui::makeFont (10.5f));
     updateStatusLabel.setJustificationType (juce::Justification::centredLeft);
     updateStatusLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (updateStatusLabel);
@@ -150,7 +151,7 @@ PlateEditor::PlateEditor (QuelvaneProcessor& p)
     addAndMakeVisible (*plateCountSelector);
 
     hintLabel.setText ("drag driver / pickups / water pool", juce::dontSendNotification);
-    hintLabel.setFont (juce::Font (11.0f));
+    hintLabel.setFont (vexo_ui::makeFont (11.0f));
     hintLabel.setJustificationType (juce::Justification::centred);
     hintLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (hintLabel);

@@ -1,5 +1,7 @@
 #include "font_routing.h"
 
+#include "font_options.h"
+
 namespace vexo_ui
 {
 
@@ -28,7 +30,7 @@ void ScopedFontRouting::refreshLabelFonts (juce::Component& root)
     if (auto* label = dynamic_cast<juce::Label*> (&root))
     {
         const auto font = label->getFont();
-        label->setFont (juce::Font (font.getHeight(), font.getStyleFlags()));
+        label->setFont (makeFont (font.getHeight(), font.getStyleFlags()));
     }
     for (auto* child : root.getChildren())
         refreshLabelFonts (*child);

@@ -2,6 +2,7 @@
 
 #include "VexoUiData.h"
 #include "contrast.h"
+#include "font_options.h"
 #include "knob_geometry.h"
 
 namespace vexo_ui
@@ -242,7 +243,7 @@ juce::Font VexoLookAndFeel::themeFont (float height, bool bold)
 {
     const juce::Font wanted (height, bold ? juce::Font::bold : juce::Font::plain);
     if (auto typeface = getTypefaceForFont (wanted))
-        return juce::Font (typeface).withHeight (height);
+        return makeFont (typeface, height);
     return wanted;
 }
 
@@ -328,7 +329,7 @@ juce::Font VexoLookAndFeel::getTextButtonFont (juce::TextButton& button, int but
     // A lone glyph on a small button ("?", "M", "1") at the framework's 0.6 of the height is so thin
     // that none of its pixels reach the ink colour; bold and a little larger, it reads at every zoom.
     if (button.getButtonText().trim().length() == 1)
-        return juce::Font (std::min (16.0f, 0.7f * static_cast<float> (buttonHeight)), juce::Font::bold);
+        return makeFont (std::min (16.0f, 0.7f * static_cast<float> (buttonHeight)), juce::Font::bold);
     return LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
 }
 
@@ -431,7 +432,7 @@ juce::Font themeFont (const juce::Component& component, float height, bool bold)
 {
     if (auto* vexo = dynamic_cast<VexoLookAndFeel*> (&component.getLookAndFeel()))
         return vexo->themeFont (height, bold);
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return makeFont (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
 int fontFamilyIndex (const juce::String& fontFamily) noexcept

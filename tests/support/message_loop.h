@@ -2,11 +2,27 @@
 
 #include <juce_events/juce_events.h>
 
+// The framework's own message dispatch on Linux; it is what its modal loops call. JUCE 8 keeps it
+// in its detail namespace.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+namespace quelvane::testing
+{
+using juce::detail::dispatchNextMessageOnSystemQueue;
+} // namespace quelvane::testing
+#else
 namespace juce
 {
-// The framework's own message dispatch on Linux; it is what its modal loops call.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+namespace quelvane::testing
+{
+using juce::dispatchNextMessageOnSystemQueue;
+} // namespace quelvane::testing
+#endif
 
 namespace quelvane::testing
 {
@@ -18,7 +34,7 @@ inline void runMessagesFor (int milliseconds)
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
     do
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        while (dispatchNextMessageOnSystemQueue (true))
         {
         }
         juce::Thread::sleep (1);

@@ -1,4 +1,5 @@
 #include "contrast_audit.h"
+#include "font_options.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST (ContrastAuditWalk, LabelFontSizeChoosesTheThreshold)
         SCOPED_TRACE (testing::Message() << c.height << (c.bold ? " bold" : " plain"));
         Painted root;
         juce::Label label ({}, "Mix");
-        label.setFont (juce::Font (c.height, c.bold ? juce::Font::bold : juce::Font::plain));
+        label.setFont (vexo_ui::makeFont (c.height, c.bold ? juce::Font::bold : juce::Font::plain));
         root.addAndMakeVisible (label);
 
         const auto probes = vexo_ui::contrast::collectWidgetProbes (root, auditOptions());
@@ -454,7 +455,7 @@ TEST (ContrastAuditMeasure, WhiteLabelOnBlackGivesTwentyOne)
     root.setBounds (0, 0, 120, 40);
     juce::Label label ({}, "Mix");
     label.setColour (juce::Label::textColourId, juce::Colours::white);
-    label.setFont (juce::Font (20.0f, juce::Font::bold));
+    label.setFont (vexo_ui::makeFont (20.0f, juce::Font::bold));
     label.setBounds (10, 5, 100, 30);
     root.addAndMakeVisible (label);
 
@@ -700,7 +701,7 @@ TEST (ContrastAuditPaintedText, FindsEachDrawnTextWhereItLands)
     Painted root (fill (0xff202020));
     root.setBounds (0, 0, 200, 80);
     Painted lamp ([] (juce::Graphics& g) {
-        g.setFont (juce::Font (12.0f));
+        g.setFont (vexo_ui::makeFont (12.0f));
         g.setColour (juce::Colour (0xff383838));
         g.drawText ("LIMIT", 20, 0, 60, 20, juce::Justification::centredLeft, false);
         g.setColour (juce::Colours::white);
@@ -744,7 +745,7 @@ TEST (ContrastAuditPaintedText, BackgroundIsWhatLiesBehindTheGlyphs)
         g.fillEllipse (box);
         g.setColour (ink);
         g.drawEllipse (box, 1.2f);
-        g.setFont (juce::Font (8.0f, juce::Font::bold));
+        g.setFont (vexo_ui::makeFont (8.0f, juce::Font::bold));
         g.drawText ("D", box, juce::Justification::centred, false);
     });
     root.setBounds (0, 0, 48, 48);

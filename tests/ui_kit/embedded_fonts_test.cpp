@@ -1,4 +1,5 @@
 #include "VexoUiData.h"
+#include "font_options.h"
 #include "font_routing.h"
 #include "theme_descriptor.h"
 #include "ui_kit_test_support.h"
@@ -62,12 +63,12 @@ TEST (EmbeddedFonts, EachThemeFamilyIsTheFamilyItClaims)
         VexoLookAndFeel look (theme);
         for (const bool bold : { false, true })
         {
-            const auto typeface = look.getTypefaceForFont (juce::Font (14.0f, bold ? juce::Font::bold : juce::Font::plain));
+            const auto typeface = look.getTypefaceForFont (makeFont (14.0f, bold ? juce::Font::bold : juce::Font::plain));
             ASSERT_NE (typeface, nullptr) << f.key;
             EXPECT_EQ (typeface->getName(), f.family);
             EXPECT_EQ (typeface->getStyle(), bold ? "Bold" : "Regular") << f.key;
             // Asked again, the same parsed typeface comes back.
-            EXPECT_EQ (look.getTypefaceForFont (juce::Font (30.0f, bold ? juce::Font::bold : juce::Font::plain)), typeface);
+            EXPECT_EQ (look.getTypefaceForFont (makeFont (30.0f, bold ? juce::Font::bold : juce::Font::plain)), typeface);
         }
         const auto font = look.themeFont (24.0f);
         juce::GlyphArrangement glyphs;
@@ -86,12 +87,12 @@ TEST (EmbeddedFonts, UnknownKeyFallsBackToHankenGrotesk)
     auto theme = defaultTheme();
     theme.fontFamily = "Comic";
     VexoLookAndFeel look (theme);
-    EXPECT_EQ (look.getTypefaceForFont (juce::Font (12.0f))->getName(), "Hanken Grotesk");
+    EXPECT_EQ (look.getTypefaceForFont (makeFont (12.0f))->getName(), "Hanken Grotesk");
     EXPECT_EQ (fontFamilyIndex ("ebgaramond"), 0); // keys match exactly
 
     // A theme change switches the family on the next request.
     look.setTheme (themeById ("neonGrid86"));
-    EXPECT_EQ (look.getTypefaceForFont (juce::Font (12.0f))->getName(), "Orbitron");
+    EXPECT_EQ (look.getTypefaceForFont (makeFont (12.0f))->getName(), "Orbitron");
 }
 
 TEST (EmbeddedFonts, FrameworkWidgetsTakeTheRoutedFamily)
@@ -99,13 +100,13 @@ TEST (EmbeddedFonts, FrameworkWidgetsTakeTheRoutedFamily)
     VexoLookAndFeel look (themeById ("brasswork"));
     {
         ScopedFontRouting routing (look);
-        EXPECT_EQ (juce::Font (15.0f).getTypefacePtr()->getName(), "EB Garamond");
+        EXPECT_EQ (makeFont (15.0f).getTypefacePtr()->getName(), "EB Garamond");
         look.setTheme (themeById ("neonGrid86"));
         ScopedFontRouting::forgetCachedTypefaces();
-        EXPECT_EQ (juce::Font (15.0f).getTypefacePtr()->getName(), "Orbitron");
+        EXPECT_EQ (makeFont (15.0f).getTypefacePtr()->getName(), "Orbitron");
     }
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &look);
-    EXPECT_NE (juce::Font (15.0f).getTypefacePtr()->getName(), "Orbitron");
+    EXPECT_NE (makeFont (15.0f).getTypefacePtr()->getName(), "Orbitron");
 }
 
 TEST (EmbeddedFonts, SqueezedValueTextKeepsTheFamily)
