@@ -105,7 +105,13 @@ function(quelvane_use_patched_juce)
         find_program(QUELVANE_PATCH_PROGRAM patch REQUIRED)
         message(STATUS "Framework: copying ${installed_modules} and applying ${QUELVANE_JUCE_PATCH_DIR}")
         file(REMOVE_RECURSE ${tree})
-        file(COPY ${installed_modules}/ DESTINATION ${tree}/modules)
+        # From the real folder: a modules folder reached through a link would otherwise be copied as the
+        # link, and the fixes applied to the installed files through it.
+        get_filename_component(real_modules ${installed_modules} REALPATH)
+        file(COPY ${real_modules}/ DESTINATION ${tree}/modules)
+        if(IS_SYMLINK ${tree}/modules OR NOT IS_DIRECTORY ${tree}/modules)
+            message(FATAL_ERROR "Copying ${installed_modules} gave no folder of its own in ${tree}")
+        endif()
         foreach(p IN LISTS patches)
             # --binary: the module sources have CRLF line endings, and so do the patches' lines.
             execute_process(
