@@ -76,8 +76,7 @@ pid_t findThread (const std::string& name)
 // The X server this process draws on, from the display's lock file.
 pid_t xServerPid()
 {
-    const auto display = juce::String (std::getenv ("DISPLAY")).fromFirstOccurrenceOf (":", false, false)
-                             .upToFirstOccurrenceOf (".", false, false);
+    const auto display = juce::String (std::getenv ("DISPLAY")).fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
     return static_cast<pid_t> (juce::File ("/tmp/.X" + display + "-lock").loadFileAsString().trim().getIntValue());
 }
 
