@@ -82,7 +82,12 @@ juce::File PresetStore::presetsDir() const
 
 juce::String PresetStore::sanitizeName (const juce::String& name)
 {
-    auto clean = juce::File::createLegalFileName (name).trim();
+    // Control characters have no place in a file name, and none in the XML a state is saved as.
+    juce::String visible;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p >= 0x20)
+            visible += *p;
+    auto clean = juce::File::createLegalFileName (visible).trim();
     while (clean.startsWithChar ('.'))
         clean = clean.substring (1).trim();
     while (clean.contains ("  "))

@@ -99,6 +99,10 @@ void QuelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     if (xml == nullptr)
         return;
+    // Only a name the store could have written, as a load takes only those: a preset file named with a
+    // control character would otherwise write a state no XML reader may read back.
+    if (vexo_ui::PresetStore::sanitizeName (userPreset) != userPreset)
+        userPreset.clear();
 
     xml->setAttribute (programAttribute, program);
     xml->setAttribute (programSelectedAttribute, selected ? "1" : "0");

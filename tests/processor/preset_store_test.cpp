@@ -192,6 +192,8 @@ TEST_F (PresetStoreTest, SanitisedNamesStayInsideThePresetsFolder)
         { "...", "" },
         { " . / \\ ", "" },
         { "\"#@,;:<>*^|?\\/", "" },
+        { "tab\there\x01\x1f", "tabhere" }, // control characters, which no saved state could hold
+        { "\x02\x03", "" },
     };
     for (const auto& [input, expected] : cases)
     {
@@ -217,7 +219,7 @@ TEST_F (PresetStoreTest, SanitisedNamesStayInsideThePresetsFolder)
     for (const auto& path : filesUnderRoot())
         EXPECT_TRUE (path.startsWith ("VexoAudio/Quelvane/Presets/") && ! path.fromFirstOccurrenceOf ("Presets/", false, false).containsChar ('/'))
             << path;
-    EXPECT_EQ (store.listUserPresets().size(), 11);
+    EXPECT_EQ (store.listUserPresets().size(), 12);
 }
 
 TEST_F (PresetStoreTest, LongNamesAreCutTo128CharactersKeepingAShortEnding)

@@ -180,6 +180,24 @@ TEST (StatePersistence, UserPresetAndItsEditsTravelWithTheState)
     }
 }
 
+// A preset file named with a control character (made outside the window) may be chosen, but its name
+// cannot travel: written as a character reference, no XML reader may read the state back. The state
+// keeps the sound and leaves the name out.
+TEST (StatePersistence, APresetNamedWithAControlCharacterStillSavesALoadableState)
+{
+    juce::MemoryBlock block;
+    {
+        QuelvaneProcessor processor;
+        setPlain (processor, "mix", 0.6f);
+        processor.chooseUserPreset (juce::String ("Bad") + juce::String::charToString (0x01) + "Name");
+        processor.getStateInformation (block);
+    }
+    QuelvaneProcessor restored;
+    load (restored, block);
+    EXPECT_FLOAT_EQ (plainValue (restored, "mix"), 0.6f);
+    EXPECT_EQ (restored.presetChoice.userPreset(), "");
+}
+
 // States from before the name was kept load as they did; a name the store could never have written
 // is dropped, the rest of the state loads.
 TEST (StatePersistence, UserPresetAttributes)
