@@ -19,6 +19,7 @@ function(quelvane_installed_juce_modules config_dir out_var)
         "find_package(JUCE CONFIG REQUIRED)\n"
         "file(WRITE \"${probe}/modules.txt\" \"\${JUCE_MODULES_DIR}\")\n")
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${probe} -B ${probe}/build -DJUCE_DIR=${config_dir}
+                            -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
                             -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
                     RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT failed AND EXISTS ${probe}/modules.txt)
