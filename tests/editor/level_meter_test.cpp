@@ -243,14 +243,6 @@ TEST_F (LevelMeterDrawing, NewThemeNeedsOnlyARepaint)
 // nothing, and a tick that skipped its repaint leaves at most the bar's anti-aliased edge behind.
 TEST_F (LevelMeterDrawing, OnlyTicksThatChangeThePictureRepaint)
 {
-    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b) {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 8 ? 1 : 0;
-        return n;
-    };
-
     settle (0.0f, 0.0f);
     EXPECT_EQ (meter.changedTicks(), 0) << "silence from the start";
 
@@ -266,7 +258,7 @@ TEST_F (LevelMeterDrawing, OnlyTicksThatChangeThePictureRepaint)
         if (meter.changedTicks() != before)
             lastShown = now;
         else
-            EXPECT_LE (changedPixels (now, lastShown), 16) << "tick " << tick << " skipped a visible change";
+            EXPECT_LE (pixelsFartherThan (now, lastShown, 8), 16) << "tick " << tick << " skipped a visible change";
     }
     EXPECT_GT (meter.changedTicks(), 20);
     EXPECT_LT (meter.changedTicks(), 150);

@@ -384,13 +384,6 @@ TEST_F (PlateViewFixture, TimerSmoothsTheSloshAndFollowsTheOrbit)
 TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
 {
     OnDesktop shown (host);
-    const auto maxDistance = [] (const juce::Image& a, const juce::Image& b) {
-        int most = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                most = std::max (most, channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
-        return most;
-    };
 
     // A whole turn of the slow phase, painted only when a tick asks for it, as a window would.
     const int ticks = 540;
@@ -415,7 +408,7 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
         {
             const auto now = render();
             if (view->changedTicks() == before)
-                ASSERT_LE (maxDistance (now, lastShown), 1) << "tick " << tick << " skipped a visible change";
+                ASSERT_LE (largestChannelDistance (now, lastShown), 1) << "tick " << tick << " skipped a visible change";
             lastShown = now;
         }
     }

@@ -341,13 +341,6 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
     ThemedHost host;
     host.hold (analyzer, { 0, 0, 372, 96 });
     const auto background = host.look.theme().background;
-    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b) {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 8 ? 1 : 0;
-        return n;
-    };
 
     analyzer.timerCallback();
     EXPECT_EQ (analyzer.changedTicks(), 0) << "nothing arrived, nothing to draw";
@@ -366,7 +359,7 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
         if (analyzer.changedTicks() != before)
             lastShown = now;
         else
-            EXPECT_LE (changedPixels (now, lastShown), 24) << "tick " << ticks << " skipped a visible change";
+            EXPECT_LE (pixelsFartherThan (now, lastShown, 8), 24) << "tick " << ticks << " skipped a visible change";
         if (ticks > 120 && analyzer.changedTicks() == before)
             break;
     }

@@ -44,6 +44,26 @@ inline int channelDistance (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
 }
 
+// Pixels of two same-sized images whose channels differ by more than tolerance levels.
+inline int pixelsFartherThan (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance ? 1 : 0;
+    return n;
+}
+
+// The largest channel difference between two same-sized images.
+inline int largestChannelDistance (const juce::Image& a, const juce::Image& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            most = std::max (most, channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+    return most;
+}
+
 // Compares an image with a stored golden PNG. Antialiasing differs a little between builds, so a
 // pixel may be off by a few levels and a very few pixels by more. QUELVANE_UPDATE_GOLDEN=1 writes the
 // golden files instead; a mismatch writes the image beside the test's output and says where.
@@ -73,11 +93,7 @@ inline ::testing::AssertionResult matchesGolden (const juce::Image& image, const
     if (expected.getBounds() != image.getBounds())
         return ::testing::AssertionFailure() << name << ": size differs from the golden image";
 
-    int farOff = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (channelDistance (image.getPixelAt (x, y), expected.getPixelAt (x, y)) > 6)
-                ++farOff;
+    const int farOff = pixelsFartherThan (image, expected, 6);
     if (farOff * 200 > image.getWidth() * image.getHeight()) // more than 0.5 %
     {
         write (actual);
