@@ -49,10 +49,10 @@ void analyzerTickWithFrame (benchmark::State& state)
     auto processor = std::make_unique<QuelvaneProcessor>();
     SpectrumAnalyzer analyzer (*processor);
     analyzer.stopTimer();
-    fillTap (processor->spectrumTap);
+    fillTap (processor->publishedSpectrum());
     for (auto _ : state)
     {
-        processor->spectrumTap.spectrumReady.store (1);
+        processor->publishedSpectrum().spectrumReady.store (1);
         analyzer.timerCallback();
         benchmark::DoNotOptimize (analyzer.bandLevels().data());
     }
@@ -80,8 +80,8 @@ void analyzerPaint (benchmark::State& state)
     analyzer.stopTimer();
     themed.parent.addAndMakeVisible (analyzer);
     analyzer.setBounds (0, 0, 372, 96);
-    fillTap (processor->spectrumTap);
-    processor->spectrumTap.spectrumReady.store (1);
+    fillTap (processor->publishedSpectrum());
+    processor->publishedSpectrum().spectrumReady.store (1);
     analyzer.timerCallback();
 
     juce::Image image (juce::Image::ARGB, 372, 96, true, juce::SoftwareImageType());

@@ -3,6 +3,7 @@
 // display (xvfb-run -a) on a machine without one.
 
 #include "plate_editor.h"
+#include "quelvane_processor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ void BM_IdleWindow (benchmark::State& state)
     PrivateHome home;
     const double zoom = static_cast<double> (state.range (0)) / 100.0;
     QuelvaneProcessor processor;
-    processor.publishedSampleRate.store (48000.0);
+    processor.publishSampleRate (48000.0);
     PlateEditor editor (processor);
     editor.setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
 
@@ -80,7 +81,7 @@ void BM_IdleWindow (benchmark::State& state)
         for (int t = 0; t < 30; ++t, ++tick) // one second of 33 ms ticks
         {
             phase += 0.07f;
-            auto& f = processor.motionFeedback;
+            auto& f = processor.publishedMotion();
             f.inputRms = 0.2f + 0.1f * std::sin (phase);
             f.inputPeak = 0.5f;
             f.outputRms = 0.25f;
@@ -91,7 +92,7 @@ void BM_IdleWindow (benchmark::State& state)
             f.limiterGain = tick % 40 < 3 ? 0.9f : 1.0f;
             if (t % 2 == 0) // about 23 frames a second at 48 kHz
             {
-                auto& tap = processor.spectrumTap;
+                auto& tap = processor.publishedSpectrum();
                 for (int i = 0; i < SpectrumTap::frameSize; ++i)
                     tap.exchangeLeft[i] = tap.exchangeRight[i] = 0.3f * std::sin (0.05f * static_cast<float> (i) + phase);
                 tap.spectrumReady.store (1);

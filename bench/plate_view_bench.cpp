@@ -35,7 +35,7 @@ struct Themed
 // Every change here is to the first band's plate.
 void set (QuelvaneProcessor& processor, BandField field, float plain)
 {
-    auto* p = processor.parameters.getParameter (bandParameterId (0, field));
+    auto* p = processor.parameterTree().getParameter (bandParameterId (0, field));
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
 }
 
@@ -79,7 +79,7 @@ void plateViewFrame (benchmark::State& state)
     auto processor = std::make_unique<QuelvaneProcessor>();
     busyPlate (*processor);
     Themed themed;
-    PlateView view (processor->parameters);
+    PlateView view (processor->parameterTree());
     view.stopTimer();
     themed.parent.addAndMakeVisible (view);
     view.setBounds (0, 0, 556, 224);
@@ -102,7 +102,7 @@ void plateViewCacheRebuild (benchmark::State& state)
     auto processor = std::make_unique<QuelvaneProcessor>();
     busyPlate (*processor);
     Themed themed;
-    PlateView view (processor->parameters);
+    PlateView view (processor->parameterTree());
     view.stopTimer();
     themed.parent.addAndMakeVisible (view);
     view.setBounds (0, 0, 556, 224);
@@ -124,7 +124,7 @@ void plateViewStiffnessRebuild (benchmark::State& state)
     auto processor = std::make_unique<QuelvaneProcessor>();
     busyPlate (*processor);
     Themed themed;
-    PlateView view (processor->parameters);
+    PlateView view (processor->parameterTree());
     view.stopTimer();
     themed.parent.addAndMakeVisible (view);
     view.setBounds (0, 0, 556, 224);
@@ -151,7 +151,7 @@ struct Thumbnails
         busyPlate (*processor);
         for (int b = 0; b < 4; ++b)
         {
-            cards[static_cast<size_t> (b)] = std::make_unique<PlateThumbnail> (processor->parameters, b);
+            cards[static_cast<size_t> (b)] = std::make_unique<PlateThumbnail> (processor->parameterTree(), b);
             themed.parent.addAndMakeVisible (*cards[static_cast<size_t> (b)]);
             cards[static_cast<size_t> (b)]->setBounds (b * 244, 0, 234, 100);
             cards[static_cast<size_t> (b)]->setRangeText ("250 Hz-1 kHz");

@@ -9,6 +9,7 @@
 // Each figure is the median of four equal slices of the measured time, in percent of one core.
 
 #include "plate_editor.h"
+#include "quelvane_processor.h"
 
 #include <sys/syscall.h>
 #include <time.h>

@@ -24,7 +24,14 @@ struct Box
     }
 };
 
-// Header.
+// A box's place inside another, for a section that lays its children out in its own coordinates.
+constexpr Box within (const Box& outer, const Box& inner) noexcept
+{
+    return { inner.x - outer.x, inner.y - outer.y, inner.w, inner.h };
+}
+
+// The header bar along the top, its foot a one-unit rule.
+constexpr Box header { 0, 0, width, 44 };
 constexpr Box title { 16, 4, 176, 36 };
 constexpr Box updateButton { 196, 10, 128, 24 };
 constexpr Box updateStatus { 332, 8, 146, 28 };
@@ -41,6 +48,12 @@ constexpr int aboutArrow = 10;
 constexpr std::array<Box, 4> sections { Box { 12, 52, 976, 136 }, Box { 12, 196, 572, 276 }, Box { 592, 196, 396, 276 },
                                         Box { 12, 480, 976, 108 } };
 
+// The cards' corners, and the sections that draw them: the bands (cards A-C) from the header's foot
+// to the global card.
+constexpr float cardCorner = 6.0f;
+constexpr Box bandSection { 0, header.h, width, sections[3].y - header.h };
+constexpr Box globalPanel = sections[3];
+
 constexpr Box bandPlatesLabel { 24, 56, 92, 16 };
 constexpr Box linkToggle { 120, 54, 124, 20 };
 constexpr Box plateCountSelector { 254, 54, 139, 20 };
@@ -55,7 +68,12 @@ constexpr Box divider (int k) noexcept
     return { (left.x + left.w + right.x) / 2 - 36, 173, 72, 22 };
 }
 
+// The rule under the thumbnails' cards, across them.
+constexpr int thumbnailRuleY = 184;
+
 constexpr Box plateTitle { 34, 199, 190, 18 };
+// Beside the plate's title, in the focused band's colour.
+constexpr Box focusMarker { 24, 202, 4, 10 };
 constexpr Box applyMetalButton { 330, 197, 238, 22 };
 constexpr Box plateView { 20, 218, 556, 224 };
 constexpr Box hint { 24, 444, 548, 20 };
@@ -110,8 +128,13 @@ inline bool nearlyEqual (double a, double b) noexcept
            || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
-// The zoom menu's items, in order.
+// The zoom menu's items, in order, each named by its percentage.
 constexpr std::array<double, 6> menuZooms { 0.7, 0.85, 1.0, 1.25, 1.5, 2.0 };
+
+inline int zoomPercent (double zoom) noexcept
+{
+    return static_cast<int> (std::lround (zoom * 100.0));
+}
 
 // What a window's title bar and its host's or the app's own bar take above the editor: a zoom fits
 // the screen only with room for them, or the window's top or foot ends up out of reach.

@@ -92,6 +92,11 @@ void fitValueTexts (const std::vector<Knob*>& row)
         placed[i]->setValueTextHeight (height, rooms[i].widthPerHeight);
 }
 
+void Knob::lookAndFeelChanged()
+{
+    caption.setColour (juce::Label::textColourId, vexo_ui::themeFor (*this).textStrong);
+}
+
 void Knob::resized()
 {
     const int captionHeight = std::min (getHeight(), compact ? 13 : 15);

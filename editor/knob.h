@@ -19,6 +19,7 @@ public:
     ~Knob() override;
 
     void resized() override;
+    void lookAndFeelChanged() override;
 
     // The widest text the knob can show anywhere in its range, unit included, in its value font at a
     // height of one.

@@ -12,6 +12,16 @@ LimitLed::LimitLed()
                 "resonant build-up on the reverb bus.");
 }
 
+void LimitLed::follow (float limiterGain)
+{
+    const float target = limiterGain < 0.999f ? 1.0f : 0.72f * brightness;
+    if (std::abs (target - brightness) > 0.005f)
+    {
+        brightness = target < 0.02f ? 0.0f : target;
+        repaint();
+    }
+}
+
 void LimitLed::paint (juce::Graphics& g)
 {
     const auto& theme = vexo_ui::themeFor (*this);

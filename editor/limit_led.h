@@ -5,8 +5,7 @@
 namespace quelvane
 {
 
-// The wet safety limiter's lamp: amber while the limiter acts, fading after. The editor's timer
-// writes the brightness and repaints.
+// The wet safety limiter's lamp: amber while the limiter acts, fading after.
 class LimitLed : public juce::Component,
                  public juce::SettableTooltipClient
 {
@@ -14,6 +13,10 @@ public:
     LimitLed();
 
     void paint (juce::Graphics&) override;
+
+    // One tick of the window's timer: lit while the limiter's gain is below unity, fading after;
+    // drawn again only when the brightness moved visibly.
+    void follow (float limiterGain);
 
     float brightness = 0.0f; // 0 dark to 1 fully lit
 

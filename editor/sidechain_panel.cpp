@@ -3,7 +3,8 @@
 #include "meter_scale.h"
 #include "parameter_binding.h"
 #include "parameter_catalogue.h"
-#include "quelvane_processor.h"
+#include "editor_layout.h"
+#include "editor_link.h"
 #include "vexo_look_and_feel.h"
 
 #include <functional>
@@ -32,17 +33,17 @@ namespace
     }
 } // namespace
 
-SidechainPanel::SidechainPanel (QuelvaneProcessor& p) : analyzer (p), processor (p)
+SidechainPanel::SidechainPanel (EditorLink& p) : analyzer (p), processor (p)
 {
     setUpSwitch (sidechainSwitch, param::scOn);
-    sidechainAttachment = attach (processor.parameters, param::scOn, sidechainSwitch);
+    sidechainAttachment = attach (processor.parameterTree(), param::scOn, sidechainSwitch);
     setUpSwitch (midiSwitch, param::midiOn);
-    midiAttachment = attach (processor.parameters, param::midiOn, midiSwitch);
+    midiAttachment = attach (processor.parameterTree(), param::midiOn, midiSwitch);
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& row = knobParameters[i].row();
-        knobs[i] = std::make_unique<Knob> (processor.parameters, row.id, row.caption, false);
+        knobs[i] = std::make_unique<Knob> (processor.parameterTree(), row.id, row.caption, false);
         knobs[i]->slider.setTitle (row.name);
         knobs[i]->slider.setTooltip (row.help);
     }
@@ -72,12 +73,12 @@ SidechainPanel::~SidechainPanel() = default;
 
 bool SidechainPanel::sidechainAvailable() const
 {
-    return processor.getBusCount (true) >= 2 && processor.getChannelCountOfBus (true, 1) > 0;
+    return processor.sidechainConnected();
 }
 
 void SidechainPanel::refresh()
 {
-    const auto* on = processor.parameters.getRawParameterValue (param::scOn.id());
+    const auto* on = processor.parameterTree().getRawParameterValue (param::scOn.id());
     const bool switchedOn = on != nullptr && on->load() >= 0.5f;
     const bool available = sidechainAvailable();
     const bool enabled = available && switchedOn;
@@ -92,8 +93,8 @@ void SidechainPanel::refresh()
     }
 
     // Only the strip shows these, and only a change of them needs drawing.
-    const float whoop = meter::unitRange (processor.motionFeedback.sidechainWhoopDrive.load (std::memory_order_relaxed));
-    const float water = meter::unitRange (processor.motionFeedback.sidechainSloshDrive.load (std::memory_order_relaxed));
+    const float whoop = meter::unitRange (processor.motionFeedback().sidechainWhoopDrive.load (std::memory_order_relaxed));
+    const float water = meter::unitRange (processor.motionFeedback().sidechainSloshDrive.load (std::memory_order_relaxed));
     const std::equal_to<float> same; // exactly: any new reading is a change to show
     if (! same (whoop, feedback.whoop) || ! same (water, feedback.water))
     {
@@ -106,11 +107,7 @@ void SidechainPanel::refresh()
 void SidechainPanel::paint (juce::Graphics& g)
 {
     const auto& theme = vexo_ui::themeFor (*this);
-    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
-    g.setColour (theme.surface);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
-    g.setColour (theme.outline);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 6.0f, 1.0f);
+    vexo_ui::drawCard (g, theme, getLocalBounds(), layout::cardCorner);
     g.setColour (theme.text);
     g.setFont (vexo_ui::themeFont (*this, 10.5f, true));
     g.drawText ("SIDECHAIN", 12, 5, 150, 16, juce::Justification::centredLeft, true);

@@ -12,7 +12,7 @@
 namespace quelvane
 {
 
-class QuelvaneProcessor;
+class EditorLink;
 
 // The card across the bottom of the window: the sidechain and MIDI switches, the four sidechain
 // knobs, the activity strip and the output spectrum. The editor's timer calls refresh.
@@ -21,7 +21,7 @@ class SidechainPanel : public juce::Component
 public:
     using Feedback = SidechainFeedback;
 
-    explicit SidechainPanel (QuelvaneProcessor&);
+    explicit SidechainPanel (EditorLink&);
     ~SidechainPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -41,7 +41,7 @@ public:
 private:
     bool sidechainAvailable() const;
 
-    QuelvaneProcessor& processor;
+    EditorLink& processor;
     std::unique_ptr<juce::ButtonParameterAttachment> sidechainAttachment, midiAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidechainPanel)

@@ -1,7 +1,7 @@
 #include "spectrum_analyzer.h"
 
 #include "contrast.h"
-#include "quelvane_processor.h"
+#include "editor_link.h"
 #include "vexo_look_and_feel.h"
 
 namespace quelvane
@@ -24,7 +24,7 @@ namespace
     }
 } // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer (QuelvaneProcessor& p) : processor (p)
+SpectrumAnalyzer::SpectrumAnalyzer (EditorLink& p) : processor (p)
 {
     spectrum::fillWindow (window.data());
     setInterceptsMouseClicks (false, false);
@@ -38,7 +38,7 @@ void SpectrumAnalyzer::timerCallback()
 {
     bool fresh = false;
     // Only the newest frame matters when several arrived between ticks.
-    while (processor.spectrumTap.take (latestLeft.data(), latestRight.data()))
+    while (processor.takeSpectrum (latestLeft.data(), latestRight.data()))
         fresh = true;
 
     if (fresh)
@@ -91,7 +91,7 @@ void SpectrumAnalyzer::analyseLatestFrame() noexcept
     transform (latestLeft, workLeft);
     transform (latestRight, workRight);
 
-    const double sampleRate = processor.publishedSampleRate.load (std::memory_order_relaxed);
+    const double sampleRate = processor.displaySampleRate();
     if (sampleRate != binsSampleRate)
     {
         for (int i = 0; i < spectrum::bandCount; ++i)

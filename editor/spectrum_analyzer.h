@@ -10,7 +10,7 @@
 namespace quelvane
 {
 
-class QuelvaneProcessor;
+class EditorLink;
 
 // The output spectrum in 96 log-spaced bands with a falling peak line, from whole frames the
 // processor hands over through its spectrum tap. Nothing is allocated after construction.
@@ -19,7 +19,7 @@ class SpectrumAnalyzer : public juce::Component,
                          public juce::Timer
 {
 public:
-    explicit SpectrumAnalyzer (QuelvaneProcessor&);
+    explicit SpectrumAnalyzer (EditorLink&);
 
     void paint (juce::Graphics&) override;
     void timerCallback() override;
@@ -34,7 +34,7 @@ private:
     void analyseLatestFrame() noexcept;
     void tracePath (juce::Path&, const Bands&, float left, float width, float bottom, float height) const;
 
-    QuelvaneProcessor& processor;
+    EditorLink& processor;
     juce::dsp::FFT fft { spectrum::fftOrder };
     std::array<float, spectrum::fftSize> window {};
     std::array<float, spectrum::fftSize> latestLeft {}, latestRight {};

@@ -50,8 +50,7 @@ juce::PropertiesFile::Options uiSettingsOptions (const juce::String& application
 
 juce::String ThemeSettings::currentThemeId() const
 {
-    const juce::ScopedLock lock (stateLock);
-    const auto fromState = parameters.state.getProperty (themeProperty).toString();
+    const auto fromState = processor.windowSetting (themeProperty).toString();
     if (fromState.isNotEmpty())
         return fromState;
     juce::PropertiesFile file (openedSettings (applicationName));
@@ -67,14 +66,12 @@ juce::String ThemeSettings::currentThemeId() const
 
 void ThemeSettings::storeThemeId (const juce::String& id)
 {
-    const juce::ScopedLock lock (stateLock);
-    if (parameters.state.getProperty (themeProperty).toString() != id)
-        parameters.state.setProperty (themeProperty, id, nullptr);
+    if (processor.windowSetting (themeProperty).toString() != id)
+        processor.storeWindowSetting (themeProperty, id);
 }
 
 void ThemeSettings::storeUserThemeId (const juce::String& id)
 {
-    const juce::ScopedLock lock (stateLock);
     storeThemeId (id);
     juce::PropertiesFile file (openedSettings (applicationName));
     file.setValue ("theme", id);
@@ -83,28 +80,25 @@ void ThemeSettings::storeUserThemeId (const juce::String& id)
 
 double ZoomSettings::stateZoom() const
 {
-    const juce::ScopedLock lock (stateLock);
-    return static_cast<double> (parameters.state.getProperty (zoomProperty, 0.0));
+    const auto stored = processor.windowSetting (zoomProperty);
+    return stored.isVoid() ? 0.0 : static_cast<double> (stored);
 }
 
 double ZoomSettings::settingsZoom() const
 {
-    const juce::ScopedLock lock (stateLock);
     juce::PropertiesFile file (openedSettings (applicationName));
     return file.getDoubleValue ("zoom", 0.0);
 }
 
 void ZoomSettings::storeStateZoom (double zoom)
 {
-    const juce::ScopedLock lock (stateLock);
-    const double stored = static_cast<double> (parameters.state.getProperty (zoomProperty, -1.0));
-    if (! layout::nearlyEqual (stored, zoom))
-        parameters.state.setProperty (zoomProperty, zoom, nullptr);
+    const auto stored = processor.windowSetting (zoomProperty);
+    if (stored.isVoid() || ! layout::nearlyEqual (static_cast<double> (stored), zoom))
+        processor.storeWindowSetting (zoomProperty, zoom);
 }
 
 void ZoomSettings::storeZoom (double zoom)
 {
-    const juce::ScopedLock lock (stateLock);
     juce::PropertiesFile file (openedSettings (applicationName));
     file.setValue ("zoom", zoom);
     file.saveIfNeeded();

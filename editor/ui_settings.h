@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor_link.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quelvane
@@ -11,12 +13,10 @@ namespace quelvane
 juce::PropertiesFile::Options uiSettingsOptions (const juce::String& applicationName);
 
 // The theme in use: the instance's own (state property "theme"), else the user's last skin, else
-// the given default when it is a built-in theme, else the kit's default. Each call takes the state
-// lock itself: the host may save or restore the state on another thread meanwhile.
+// the given default when it is a built-in theme, else the kit's default.
 struct ThemeSettings
 {
-    juce::AudioProcessorValueTreeState& parameters;
-    juce::CriticalSection& stateLock;
+    EditorLink& processor;
     juce::String applicationName;
     juce::String defaultThemeId;
 
@@ -26,11 +26,10 @@ struct ThemeSettings
     void storeUserThemeId (const juce::String& id);
 };
 
-// The window's zoom, per instance ("editorZoom" in the state) and per user; locks as ThemeSettings.
+// The window's zoom, per instance ("editorZoom" in the state) and per user.
 struct ZoomSettings
 {
-    juce::AudioProcessorValueTreeState& parameters;
-    juce::CriticalSection& stateLock;
+    EditorLink& processor;
     juce::String applicationName;
 
     double stateZoom() const; // "editorZoom" of the instance, 0 when absent

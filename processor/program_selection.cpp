@@ -35,6 +35,12 @@ void QuelvaneProcessor::setCurrentProgram (int index)
     presetChoice.clearModified();
 }
 
+void QuelvaneProcessor::chooseProgram (int index)
+{
+    setCurrentProgram (index);
+    chooseUserPreset ({});
+}
+
 const juce::String QuelvaneProcessor::getProgramName (int index)
 {
     if (static_cast<unsigned> (index) >= static_cast<unsigned> (programCount))

@@ -24,14 +24,14 @@ QuelvaneProcessor::QuelvaneProcessor()
 QuelvaneProcessor::QuelvaneProcessor (const juce::URL& updateEndpoint)
     : juce::AudioProcessor (busLayout()),
       parameters (*this, nullptr, "Quelvane", createParameterLayout()),
-      updateChecker (updateEndpoint)
+      updates (updateEndpoint)
 {
 }
 
 QuelvaneProcessor::~QuelvaneProcessor()
 {
     // A pending update request is cancelled before anything else is torn down.
-    updateChecker.cancelAndWait();
+    updates.cancelAndWait();
     engine.stopWorker();
 }
 
@@ -54,6 +54,11 @@ bool QuelvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return true;
 }
 
+bool QuelvaneProcessor::sidechainConnected() const
+{
+    return getBusCount (true) >= 2 && getChannelCountOfBus (true, 1) > 0;
+}
+
 void QuelvaneProcessor::prepareToPlay (double sampleRate, int)
 {
     try
@@ -65,9 +70,9 @@ void QuelvaneProcessor::prepareToPlay (double sampleRate, int)
         // No thread for the table builds: the plates keep the table prepare built until the host
         // prepares again, and the host gets a plug-in that plays.
     }
-    publishedSampleRate.store (sampleRate);
+    sampleRateShown.store (sampleRate);
     midiControllers = {};
-    spectrumTap.reset();
+    spectrum.reset();
     firstBlockAfterPrepare = true;
 }
 
@@ -108,17 +113,17 @@ void QuelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     constexpr auto relaxed = std::memory_order_relaxed;
     const auto inputLevels = measureBlock (inLeft, inRight, numSamples);
-    motionFeedback.inputRms.store (inputLevels.rms, relaxed);
-    motionFeedback.inputPeak.store (inputLevels.peak, relaxed);
+    motion.inputRms.store (inputLevels.rms, relaxed);
+    motion.inputPeak.store (inputLevels.peak, relaxed);
 
     engine.process (inLeft, inRight, outLeft, outRight, numSamples, sidechainLeft, sidechainRight);
 
     const auto outputLevels = measureBlock (outLeft, outRight, numSamples);
-    motionFeedback.outputRms.store (outputLevels.rms, relaxed);
-    motionFeedback.outputPeak.store (outputLevels.peak, relaxed);
+    motion.outputRms.store (outputLevels.rms, relaxed);
+    motion.outputPeak.store (outputLevels.peak, relaxed);
 
-    spectrumTap.push (outLeft, outRight, numSamples);
-    publish (motionFeedback, engine.motionValues());
+    spectrum.push (outLeft, outRight, numSamples);
+    publish (motion, engine.motionValues());
 }
 
 } // namespace quelvane

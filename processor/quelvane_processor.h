@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor_link.h"
 #include "engine_settings_reader.h"
 #include "factory_programs.h"
 #include "midi_controllers.h"
@@ -16,7 +17,7 @@
 namespace quelvane
 {
 
-class QuelvaneProcessor final : public juce::AudioProcessor
+class QuelvaneProcessor final : public juce::AudioProcessor, public EditorLink
 {
 public:
     static constexpr int programCount = factoryProgramCount;
@@ -54,26 +55,51 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-    // The preset bar loaded or saved this user preset (empty: the program it chose). Message thread.
-    void chooseUserPreset (const juce::String& name);
-
     EngineSettings readEngineSettings() const noexcept { return settingsReader.read(); }
+
+    // What the window sees.
+    juce::AudioProcessor& audioProcessor() noexcept override { return *this; }
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept override { return parameters; }
+    const MotionFeedback& motionFeedback() const noexcept override { return motion; }
+    bool takeSpectrum (float* left, float* right) noexcept override { return spectrum.take (left, right); }
+    double displaySampleRate() const noexcept override { return sampleRateShown.load (std::memory_order_relaxed); }
+    bool sidechainConnected() const override;
+    ProgramChoice programChoice() const override;
+    void chooseProgram (int index) override;
+    // The preset bar loaded or saved this user preset (empty: the program it chose). Message thread.
+    void chooseUserPreset (const juce::String& name) override;
+    void renameUserPreset (const juce::String& name) override;
+    juce::var windowSetting (const juce::Identifier& name) const override;
+    void storeWindowSetting (const juce::Identifier& name, const juce::var& value) override;
+    UpdateChecker& updateChecker() noexcept override { return updates; }
+
+    // Puts back a choice read before, as a restored session or an undone step does.
+    void restoreProgramChoice (const ProgramChoice&);
+
+    // The audio side of what the window shows, for tools and tests that stand in for the audio thread.
+    MotionFeedback& publishedMotion() noexcept { return motion; }
+    SpectrumTap& publishedSpectrum() noexcept { return spectrum; }
+    void publishSampleRate (double rate) noexcept { sampleRateShown.store (rate); }
+
+    PlateEngine& plateEngine() noexcept { return engine; }
+
+private:
+    static BusesProperties busLayout();
 
     juce::AudioProcessorValueTreeState parameters;
     PlateEngine engine;
-    UpdateChecker updateChecker;
+    UpdateChecker updates;
+    // Guards the tree's state and the program choice together, against a host saving or restoring
+    // on another thread.
     juce::CriticalSection stateLock;
     std::atomic<int> currentProgram { 0 };
     std::atomic<bool> programSelected { true };
     PresetChoice presetChoice { parameters };
 
-    // Written by the audio thread once per block, read by the editor without a lock.
-    MotionFeedback motionFeedback;
-    SpectrumTap spectrumTap;
-    std::atomic<double> publishedSampleRate { 44100.0 };
-
-private:
-    static BusesProperties busLayout();
+    // Written by the audio thread once per block, read by the window without a lock.
+    MotionFeedback motion;
+    SpectrumTap spectrum;
+    std::atomic<double> sampleRateShown { 44100.0 };
 
     EngineSettingsReader settingsReader { parameters };
     MidiControllerState midiControllers;

@@ -148,4 +148,36 @@ void QuelvaneProcessor::chooseUserPreset (const juce::String& name)
     presetChoice.set (name, false);
 }
 
+void QuelvaneProcessor::renameUserPreset (const juce::String& name)
+{
+    presetChoice.rename (name);
+}
+
+ProgramChoice QuelvaneProcessor::programChoice() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return { currentProgram.load(), programSelected.load(), presetChoice.userPreset(), presetChoice.modified() };
+}
+
+void QuelvaneProcessor::restoreProgramChoice (const ProgramChoice& choice)
+{
+    const juce::ScopedLock lock (stateLock);
+    const bool valid = choice.program >= 0 && choice.program < programCount;
+    currentProgram.store (valid ? choice.program : 0);
+    programSelected.store (valid && choice.programSelected);
+    presetChoice.set (choice.userPreset, choice.modified);
+}
+
+juce::var QuelvaneProcessor::windowSetting (const juce::Identifier& name) const
+{
+    const juce::ScopedLock lock (stateLock);
+    return parameters.state.getProperty (name);
+}
+
+void QuelvaneProcessor::storeWindowSetting (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateLock);
+    parameters.state.setProperty (name, value, nullptr);
+}
+
 } // namespace quelvane

@@ -5,6 +5,7 @@
 #include "font_routing.h"
 #include "parameter_catalogue.h"
 #include "plate_editor.h"
+#include "quelvane_processor.h"
 #include "private_home.h"
 #include "theme_descriptor.h"
 #include "ui_gallery.h"
@@ -143,10 +144,7 @@ int main (int argc, char* argv[])
         if (window)
         {
             quelvane::QuelvaneProcessor processor;
-            {
-                const juce::ScopedLock lock (processor.stateLock);
-                processor.parameters.state.setProperty ("theme", theme.id, nullptr);
-            }
+            processor.storeWindowSetting ("theme", theme.id);
             quelvane::PlateEditor editor (processor);
             editor.setSize (quelvane::layout::width, quelvane::layout::height);
             editor.runTimerOnce();
@@ -157,7 +155,7 @@ int main (int argc, char* argv[])
             for (const auto& [id, value] : { std::pair<const char*, float> { quelvane::param::plates.id(), 1.0f },
                                              { quelvane::bandParameterId (0, quelvane::BandField::mute), 1.0f },
                                              { quelvane::bandParameterId (1, quelvane::BandField::solo), 1.0f } })
-                if (auto* p = processor.parameters.getParameter (id))
+                if (auto* p = processor.parameterTree().getParameter (id))
                     p->setValueNotifyingHost (p->convertTo0to1 (value));
             editor.runTimerOnce();
             const auto states = audit (editor, editor, options);

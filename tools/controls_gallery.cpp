@@ -32,8 +32,8 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
     for (const auto& k : shown)
     {
         const auto& row = k.parameter.row();
-        processor.parameters.getParameter (row.id)->setValueNotifyingHost (k.normalised);
-        auto knob = std::make_unique<Knob> (processor.parameters, row.id, row.caption, k.compact);
+        processor.parameterTree().getParameter (row.id)->setValueNotifyingHost (k.normalised);
+        auto knob = std::make_unique<Knob> (processor.parameterTree(), row.id, row.caption, k.compact);
         knob->caption.setColour (juce::Label::textColourId, theme.textStrong);
         addAndMakeVisible (*knob);
         knob->setBounds (x, 40, k.compact ? 126 : 104, k.compact ? 72 : 80);
@@ -45,9 +45,9 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
     for (int i = 0; i < 3; ++i)
     {
         const char* id = param::xover[i].id();
-        processor.parameters.getParameter (id)->setValueNotifyingHost (processor.parameters.getParameter (id)->convertTo0to1 (frequencies[i]));
-        auto divider = std::make_unique<CrossoverDivider> (processor.parameters, id, "divider",
-                                                           crossoverLimitFor (processor.parameters, i));
+        processor.parameterTree().getParameter (id)->setValueNotifyingHost (processor.parameterTree().getParameter (id)->convertTo0to1 (frequencies[i]));
+        auto divider = std::make_unique<CrossoverDivider> (processor.parameterTree(), id, "divider",
+                                                           crossoverLimitFor (processor.parameterTree(), i));
         divider->shownFrequency = frequencies[i];
         divider->valueLabel.setText (formatFrequency (frequencies[i]), juce::dontSendNotification);
         addAndMakeVisible (*divider);
@@ -63,9 +63,9 @@ ControlsGallery::ControlsGallery (const vexo_ui::ThemeDescriptor& theme, Quelvan
     dividers[2]->mouseDown (event (*dividers[2], { 36.0f, 11.0f }, { 36.0f, 11.0f }));
     dividers[2]->mouseDrag (event (*dividers[2], { 60.0f, 11.0f }, { 36.0f, 11.0f }));
 
-    auto* plates = processor.parameters.getParameter (param::plates.id());
+    auto* plates = processor.parameterTree().getParameter (param::plates.id());
     plates->setValueNotifyingHost (plates->convertTo0to1 (2.0f));
-    selector = std::make_unique<PlateCountSelector> (processor.parameters, nullptr);
+    selector = std::make_unique<PlateCountSelector> (processor.parameterTree(), nullptr);
     addAndMakeVisible (*selector);
     selector->setBounds (520, 171, 139, 20);
 

@@ -16,7 +16,7 @@ namespace
     void feed (SpectrumAnalyzer& analyzer, QuelvaneProcessor& processor)
     {
         constexpr double twoPi = 6.283185307179586;
-        const double rate = processor.publishedSampleRate.load();
+        const double rate = processor.displaySampleRate();
         std::vector<float> left (SpectrumTap::frameSize + 1), right (left.size());
         for (int frame = 0; frame < 4; ++frame)
         {
@@ -27,8 +27,8 @@ namespace
                                               + 0.01 * std::sin (twoPi * 8000.0 * t));
                 right[i] = static_cast<float> (0.4 * std::sin (twoPi * 110.0 * t) + 0.1 * std::sin (twoPi * 2500.0 * t));
             }
-            processor.spectrumTap.reset();
-            processor.spectrumTap.push (left.data(), right.data(), static_cast<int> (left.size()));
+            processor.publishedSpectrum().reset();
+            processor.publishedSpectrum().push (left.data(), right.data(), static_cast<int> (left.size()));
             analyzer.timerCallback();
         }
         // Two ticks without a frame, so the peak line stands clear of the curve.
@@ -72,7 +72,7 @@ DisplayGallery::DisplayGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneP
     addAndMakeVisible (*analyzer);
 
     // Switched on but with no sidechain bus: the knobs stay dimmed.
-    if (auto* on = processor.parameters.getParameter (param::scOn.id()))
+    if (auto* on = processor.parameterTree().getParameter (param::scOn.id()))
         on->setValueNotifyingHost (1.0f);
     panelWithout = std::make_unique<SidechainPanel> (processor);
 
@@ -80,11 +80,11 @@ DisplayGallery::DisplayGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneP
     if (layout.inputBuses.size() > 1)
         layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
     processor.setBusesLayout (layout);
-    processor.motionFeedback.sidechainWhoopDrive = 0.62f;
-    processor.motionFeedback.sidechainSloshDrive = 0.35f;
+    processor.publishedMotion().sidechainWhoopDrive = 0.62f;
+    processor.publishedMotion().sidechainSloshDrive = 0.35f;
     panelWith = std::make_unique<SidechainPanel> (processor);
-    processor.motionFeedback.sidechainWhoopDrive = 0.0f;
-    processor.motionFeedback.sidechainSloshDrive = 0.0f;
+    processor.publishedMotion().sidechainWhoopDrive = 0.0f;
+    processor.publishedMotion().sidechainSloshDrive = 0.0f;
 
     for (auto* panel : { panelWithout.get(), panelWith.get() })
     {

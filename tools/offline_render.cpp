@@ -246,7 +246,7 @@ namespace
 
     juce::RangedAudioParameter& findParameter (QuelvaneProcessor& processor, const juce::String& id)
     {
-        if (auto* parameter = processor.parameters.getParameter (id))
+        if (auto* parameter = processor.parameterTree().getParameter (id))
             return *parameter;
         juce::String hint;
         for (auto* parameter : processor.getParameters())

@@ -17,7 +17,7 @@ namespace
 
     void set (QuelvaneProcessor& processor, ParameterHandle parameter, float plain)
     {
-        auto* p = processor.parameters.getParameter (parameter.id());
+        auto* p = processor.parameterTree().getParameter (parameter.id());
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
@@ -49,7 +49,7 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
 
-    view = std::make_unique<PlateView> (processor.parameters);
+    view = std::make_unique<PlateView> (processor.parameterTree());
     addAndMakeVisible (*view);
     view->setBounds (0, 0, frameWidth, frameHeight);
 
@@ -144,13 +144,13 @@ PlateGallery::PlateGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneProce
 
     view->setBand (0);
     view->linkPlates = true;
-    followPublishedMotion (*view, processor.motionFeedback);
+    followPublishedMotion (*view, processor.publishedMotion());
     view->setBounds (14, 734, 556, 224);
 
     const char* const ranges[] { "20 Hz-250 Hz", "250 Hz-1 kHz", "1 kHz-4 kHz", "" };
     for (int b = 0; b < 4; ++b)
     {
-        auto card = std::make_unique<PlateThumbnail> (processor.parameters, b);
+        auto card = std::make_unique<PlateThumbnail> (processor.parameterTree(), b);
         card->setRangeText (ranges[b]);
         card->focused = b == 0;
         card->linked = true;

@@ -226,10 +226,7 @@ int main (int argc, char* argv[])
             }
             if (program >= 0)
                 processor.setCurrentProgram (program);
-            {
-                const juce::ScopedLock lock (processor.stateLock);
-                processor.parameters.state.setProperty ("theme", theme.id, nullptr);
-            }
+            processor.storeWindowSetting ("theme", theme.id);
             quelvane::PlateEditor editor (processor);
             const auto size = quelvane::layout::sizeForZoom (zoom);
             editor.setSize (size.w, size.h);

@@ -435,6 +435,16 @@ juce::Font themeFont (const juce::Component& component, float height, bool bold)
     return makeFont (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
+void drawCard (juce::Graphics& g, const ThemeDescriptor& theme, juce::Rectangle<int> area, float cornerSize)
+{
+    const auto r = area.toFloat();
+    g.setColour (theme.surface);
+    g.fillRoundedRectangle (r, cornerSize);
+    g.setColour (theme.outline);
+    g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f),
+                            std::max (r.getHeight() - 1.0f, 0.0f), cornerSize, 1.0f);
+}
+
 int fontFamilyIndex (const juce::String& fontFamily) noexcept
 {
     for (int i = 1; i < static_cast<int> (std::size (families)); ++i)

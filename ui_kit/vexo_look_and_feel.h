@@ -58,6 +58,9 @@ const ThemeDescriptor& themeFor (const juce::Component& component);
 // The theme's font for a component; the framework's default font outside the kit's look-and-feel.
 juce::Font themeFont (const juce::Component& component, float height, bool bold = false);
 
+// A card: a surface-filled rounded rectangle with a one-pixel outline inside its area.
+void drawCard (juce::Graphics&, const ThemeDescriptor&, juce::Rectangle<int> area, float cornerSize);
+
 // Which embedded family a theme's font key means (0..5; unknown keys mean Hanken Grotesk).
 int fontFamilyIndex (const juce::String& fontFamily) noexcept;
 

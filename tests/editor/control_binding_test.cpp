@@ -103,7 +103,7 @@ TEST_F (WindowInPrivateHome, EveryControlInTheWindowDrivesAnExistingParameter)
             continue;
         }
         SCOPED_TRACE (describe (*control) + " -> " + id.toStdString());
-        auto* parameter = processor->parameters.getParameter (id);
+        auto* parameter = processor->parameterTree().getParameter (id);
         ASSERT_NE (parameter, nullptr);
         EXPECT_NE (findParameter (id.toRawUTF8()), nullptr);
         EXPECT_TRUE (movingChangesParameter (*control, *parameter));

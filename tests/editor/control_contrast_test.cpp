@@ -59,7 +59,7 @@ TEST (ControlContrast, EveryTextOfTheCardsCountAndLampReadsInEverySkin)
         std::unique_ptr<PlateThumbnail> cards[4];
         for (int b = 0; b < 4; ++b)
         {
-            cards[b] = std::make_unique<PlateThumbnail> (processor.parameters, b);
+            cards[b] = std::make_unique<PlateThumbnail> (processor.parameterTree(), b);
             panel.hold (*cards[b], { b * 245, 0, 234, 100 });
             cards[b]->refreshColours();
             cards[b]->setRangeText ("250 Hz-1 kHz");
@@ -67,7 +67,7 @@ TEST (ControlContrast, EveryTextOfTheCardsCountAndLampReadsInEverySkin)
         }
         cards[0]->focused = true;
         cards[3]->setActive (false);
-        PlateCountSelector selector (processor.parameters, {});
+        PlateCountSelector selector (processor.parameterTree(), {});
         panel.hold (selector, { 0, 110, 139, 20 });
         selector.refreshColours();
         LimitLed lamp;

@@ -86,8 +86,8 @@ struct DividerFixture : ::testing::Test
         const float shown[] { 250.0f, 1000.0f, 4000.0f };
         for (int i = 0; i < 3; ++i)
         {
-            dividers[i] = std::make_unique<CrossoverDivider> (processor.parameters, ids[i], titles[i],
-                                                              crossoverLimitFor (processor.parameters, i));
+            dividers[i] = std::make_unique<CrossoverDivider> (processor.parameterTree(), ids[i], titles[i],
+                                                              crossoverLimitFor (processor.parameterTree(), i));
             dividers[i]->shownFrequency = shown[i]; // as the editor's 100 ms update does
             dividers[i]->valueLabel.setText (formatFrequency (shown[i]), juce::dontSendNotification);
             host.hold (*dividers[i], { 222 + 242 * i, 0, 72, 22 });
@@ -229,7 +229,7 @@ TEST (PlateCountSelector, FollowsThePlatesParameterAndSetsItInOneGesture)
     QuelvaneProcessor processor;
     ThemedHost host;
     std::vector<int> counts;
-    PlateCountSelector selector (processor.parameters, [&counts] (int n) { counts.push_back (n); });
+    PlateCountSelector selector (processor.parameterTree(), [&counts] (int n) { counts.push_back (n); });
     host.hold (selector, { 0, 0, 139, 20 });
     ASSERT_FALSE (counts.empty()); // the initial update
     EXPECT_EQ (counts.back(), static_cast<int> (plainValue (processor, "plates")) + 1);

@@ -23,7 +23,7 @@ TEST (Knob, ValueTextCarriesTimeAndFrequencyUnitsOnly)
     const Case cases[] { { "predelay", " ms" }, { "decay", " s" }, { "wetLoCut", " Hz" }, { "band2Level", "" }, { "band1Decay", "" }, { "mix", "" } };
     for (const auto& c : cases)
     {
-        Knob knob (processor.parameters, c.id, "Any", false);
+        Knob knob (processor.parameterTree(), c.id, "Any", false);
         const auto text = knob.slider.getTextFromValue (knob.slider.getValue());
         EXPECT_EQ (knob.slider.getTextValueSuffix(), c.suffix) << c.id;
         EXPECT_TRUE (text.endsWith (c.suffix)) << c.id << ": " << text;
@@ -36,7 +36,7 @@ TEST (Knob, ValueTextCarriesTimeAndFrequencyUnitsOnly)
             EXPECT_DOUBLE_EQ (knob.slider.getValueFromText (text), knob.slider.getValue()) << c.id;
         }
     }
-    Knob predelay (processor.parameters, "predelay", "Pre-Delay", false);
+    Knob predelay (processor.parameterTree(), "predelay", "Pre-Delay", false);
     predelay.slider.setValue (60.0);
     EXPECT_EQ (predelay.slider.getTextFromValue (60.0), "60.000 ms");
 }
@@ -53,7 +53,7 @@ TEST (Knob, CaptionAndValueBoxSizes)
     };
     for (const auto& c : { Case { true, 72, 13, 50, 16 }, Case { false, 80, 15, 58, 18 }, Case { false, 10, 10, 58, 18 } })
     {
-        Knob knob (processor.parameters, "decay", "Decay x", c.compact);
+        Knob knob (processor.parameterTree(), "decay", "Decay x", c.compact);
         knob.setSize (104, c.height);
         EXPECT_EQ (knob.caption.getBounds(), juce::Rectangle<int> (0, 0, 104, c.caption));
         EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, c.caption, 104, c.height - c.caption));
@@ -73,7 +73,7 @@ TEST (Knob, AccessibilityNamesTheParameter)
 {
     QuelvaneProcessor processor;
     ThemedHost host;
-    Knob knob (processor.parameters, "mix", "Mix", false);
+    Knob knob (processor.parameterTree(), "mix", "Mix", false);
     host.hold (knob, { 0, 0, 104, 80 });
     const OnDesktop shown (host);
     auto* handler = knob.slider.getAccessibilityHandler();
@@ -90,7 +90,7 @@ TEST (Knob, DoubleClickReturnsToTheDefaultInOneGesture)
 {
     QuelvaneProcessor processor;
     ThemedHost host;
-    Knob knob (processor.parameters, "mix", "Mix", false);
+    Knob knob (processor.parameterTree(), "mix", "Mix", false);
     host.hold (knob, { 0, 0, 104, 80 });
     setPlain (processor, "mix", 0.8f);
     knob.slider.setValue (0.8, juce::dontSendNotification);
@@ -107,7 +107,7 @@ TEST (Knob, OneHundredEightyPixelsCoverTheRange)
 {
     QuelvaneProcessor processor;
     ThemedHost host;
-    Knob knob (processor.parameters, "mix", "Mix", false);
+    Knob knob (processor.parameterTree(), "mix", "Mix", false);
     host.hold (knob, { 0, 0, 104, 80 });
     setPlain (processor, "mix", 0.0f);
     knob.slider.setValue (0.0, juce::dontSendNotification);
@@ -137,14 +137,14 @@ TEST (Knob, UnknownIdIsAnError)
 {
     QuelvaneProcessor processor;
     const std::pair<const char*, std::function<void()>> builders[] {
-        { "misspelt", [&] { Knob knob (processor.parameters, "noSuchParameter", "Ghost", false); } },
-        { "band counted from zero", [&] { Knob knob (processor.parameters, "band0Size", "Size", true); } },
-        { "divider", [&] { CrossoverDivider divider (processor.parameters, "xover4", "Boundary", [] (float f) { return f; }); } },
+        { "misspelt", [&] { Knob knob (processor.parameterTree(), "noSuchParameter", "Ghost", false); } },
+        { "band counted from zero", [&] { Knob knob (processor.parameterTree(), "band0Size", "Size", true); } },
+        { "divider", [&] { CrossoverDivider divider (processor.parameterTree(), "xover4", "Boundary", [] (float f) { return f; }); } },
     };
     for (const auto& [what, build] : builders)
         EXPECT_THROW (build(), std::invalid_argument) << what;
 
-    Knob knob (processor.parameters, "mix", "Mix", false);
+    Knob knob (processor.parameterTree(), "mix", "Mix", false);
     EXPECT_EQ (knob.slider.getProperties()[boundParameterProperty].toString(), "mix");
 }
 

@@ -26,8 +26,7 @@ struct EditorFixture : WindowInPrivateHome
 
     juce::var stateProperty (const char* name)
     {
-        const juce::ScopedLock lock (processor->stateLock);
-        return processor->parameters.state.getProperty (name);
+        return processor->windowSetting (name);
     }
 };
 } // namespace
@@ -51,10 +50,7 @@ TEST_F (EditorFixture, OpensAtTheRestoredZoom)
     }
     EXPECT_EQ (layout::sizeForZoom (1.5).h, 1173);
 
-    {
-        const juce::ScopedLock lock (processor->stateLock);
-        processor->parameters.state.setProperty ("editorZoom", 0.5, nullptr); // below the smallest
-    }
+    processor->storeWindowSetting ("editorZoom", 0.5); // below the smallest
     const auto editor = open();
     EXPECT_EQ (editor->getWidth(), 700);
     EXPECT_EQ (editor->getHeight(), 547);
@@ -169,10 +165,7 @@ TEST_F (EditorFixture, MenuZoomAndSkinWriteWhereTheyLive)
     }
     // ...while one whose state holds another keeps it.
     QuelvaneProcessor own;
-    {
-        const juce::ScopedLock lock (own.stateLock);
-        own.parameters.state.setProperty ("theme", "brasswork", nullptr);
-    }
+    own.storeWindowSetting ("theme", "brasswork");
     PlateEditor third (own);
     EXPECT_EQ (third.theme().id, "brasswork");
 
@@ -197,9 +190,9 @@ TEST_F (EditorFixture, RightClickTakesTheMenuExceptInTextFields)
 {
     auto editor = open();
     const OnDesktop shown (*editor);
-    PlateEditor::ContextMenuCatcher* catcher = nullptr;
+    ContextMenuCatcher* catcher = nullptr;
     for (auto* child : editor->getChildren())
-        if (auto* c = dynamic_cast<PlateEditor::ContextMenuCatcher*> (child))
+        if (auto* c = dynamic_cast<ContextMenuCatcher*> (child))
             catcher = c;
     ASSERT_NE (catcher, nullptr);
     EXPECT_EQ (catcher->getBounds(), editor->getLocalBounds());
@@ -376,7 +369,7 @@ TEST_F (EditorFixture, ApplyMetalCopiesToAllFourAndReopeningResetsFocusAndLink)
     setPlain (*processor, "plates", 1.0f);
     runMessagesFor (30);
     editor->focusBand (1);
-    auto* copper = processor->parameters.getParameter ("band2Material");
+    auto* copper = processor->parameterTree().getParameter ("band2Material");
     copper->setValueNotifyingHost (copper->convertTo0to1 (4.0f)); // "Copper"
     HostRecorder recorder (*processor);
     editor->applyMetal().triggerClick();
@@ -476,10 +469,7 @@ TEST_F (EditorFixture, EveryValueTextFitsWholeAndARowSharesOneSize)
 {
     for (const auto& theme : vexo_ui::builtInThemes())
     {
-        {
-            const juce::ScopedLock lock (processor->stateLock);
-            processor->parameters.state.setProperty ("theme", theme.id, nullptr);
-        }
+        processor->storeWindowSetting ("theme", theme.id);
         auto editor = open();
         std::map<std::pair<juce::Component*, bool>, std::set<float>> rowHeights;
         int knobs = 0;

@@ -21,7 +21,7 @@ struct PlateThumbnailFixture : ::testing::Test
     {
         for (int b = 0; b < 4; ++b)
         {
-            cards[b] = std::make_unique<PlateThumbnail> (processor.parameters, b);
+            cards[b] = std::make_unique<PlateThumbnail> (processor.parameterTree(), b);
             cards[b]->onClick = [this, b] { ++clicks[b]; };
             host.hold (*cards[b], { b * 245, 0, 234, 100 });
             cards[b]->refreshColours(); // as the editor does once the tree has its look

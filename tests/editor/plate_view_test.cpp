@@ -30,7 +30,7 @@ struct PlateViewFixture : ::testing::Test
     {
         for (int b = 0; b < 4; ++b)
             setPlain (processor, bandId (b, "Size"), 1.0f);
-        view = std::make_unique<PlateView> (processor.parameters);
+        view = std::make_unique<PlateView> (processor.parameterTree());
         host.hold (*view, { 0, 0, 556, 224 });
     }
 
@@ -373,8 +373,8 @@ TEST_F (PlateViewFixture, TimerSmoothsTheSloshAndFollowsTheOrbit)
     EXPECT_FLOAT_EQ (view->motion().orbitPhase, 2.5f);
 
     // The editor's sources read the published motion values.
-    processor.motionFeedback.orbitPhase.store (0.75f);
-    followPublishedMotion (*view, processor.motionFeedback);
+    processor.publishedMotion().orbitPhase.store (0.75f);
+    followPublishedMotion (*view, processor.publishedMotion());
     EXPECT_FLOAT_EQ (view->motion().orbitPhase, 0.75f);
 }
 

@@ -119,7 +119,7 @@ TEST_F (PresetBarSync, ReopenedWindowsShowWhatTheStateHolds)
         pick (*editor, c.entry); // chosen again
         editor->runTimerOnce();
         EXPECT_EQ (shown (*editor), c.reads);
-        EXPECT_FALSE (processor->presetChoice.modified());
+        EXPECT_FALSE (processor->programChoice().modified);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F (PresetBarSync, SavingClearsTheMarkAndDeletingShowsNothing)
     EXPECT_EQ (shown (*editor), "My Bowl");
 
     ASSERT_TRUE (store.deleteUserPreset ("My Bowl").wasOk());
-    processor->presetChoice.rename ({});
+    processor->renameUserPreset ({});
     editor->runTimerOnce();
     EXPECT_EQ (shown (*editor), "Presets");
     EXPECT_EQ (shown (*open()), "Presets");
@@ -177,7 +177,7 @@ TEST_F (PresetBarSync, OpeningAWindowIsNoEdit)
         auto editor = open();
         for (int tick = 0; tick < 5; ++tick)
             editor->runTimerOnce();
-        EXPECT_FALSE (processor->presetChoice.modified());
+        EXPECT_FALSE (processor->programChoice().modified);
         EXPECT_EQ (shown (*editor), processor->getProgramName (program));
     }
 }

@@ -130,8 +130,8 @@ TEST_F (SidechainPanelTest, StripShowsThePublishedDriveWithinItsTracks)
     const Case cases[] { { 0.5f, 0.25f, 0.5f, 0.25f }, { 1.7f, -0.3f, 1.0f, 0.0f }, { nan, std::numeric_limits<float>::infinity(), 0.0f, 1.0f } };
     for (const auto& c : cases)
     {
-        processor.motionFeedback.sidechainWhoopDrive = c.whoop;
-        processor.motionFeedback.sidechainSloshDrive = c.slosh;
+        processor.publishedMotion().sidechainWhoopDrive = c.whoop;
+        processor.publishedMotion().sidechainSloshDrive = c.slosh;
         panel.refresh();
         EXPECT_EQ (panel.feedback.whoop, c.shownWhoop);
         EXPECT_EQ (panel.feedback.water, c.shownWater);

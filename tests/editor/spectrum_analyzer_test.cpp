@@ -183,11 +183,11 @@ TEST_F (SpectrumAnalyzerFeed, FullScaleSineReadsZeroDecibelsInItsBand)
     EXPECT_FALSE (children);
     EXPECT_TRUE (analyzer.getTooltip().startsWith ("Live output spectrum (post-processing)."));
 
-    processor.publishedSampleRate = 44100.0;
-    publishFrame (processor.spectrumTap, sine (1000.0, 44100.0), silence);
-    ASSERT_EQ (processor.spectrumTap.spectrumReady.load(), 1);
+    processor.publishSampleRate (44100.0);
+    publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), silence);
+    ASSERT_EQ (processor.publishedSpectrum().spectrumReady.load(), 1);
     analyzer.timerCallback();
-    EXPECT_EQ (processor.spectrumTap.spectrumReady.load(), 0);
+    EXPECT_EQ (processor.publishedSpectrum().spectrumReady.load(), 0);
 
     const auto& bands = analyzer.bandLevels();
     EXPECT_EQ (loudestBand (bands), 53);
@@ -196,11 +196,11 @@ TEST_F (SpectrumAnalyzerFeed, FullScaleSineReadsZeroDecibelsInItsBand)
     EXPECT_LT (bands[85], 0.2f);
 
     // -45 dBFS in both channels: half height, the channels combined (+3 dB).
-    publishFrame (processor.spectrumTap, sine (1000.0, 44100.0, 0.005623f), sine (1000.0, 44100.0, 0.005623f));
+    publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0, 0.005623f), sine (1000.0, 44100.0, 0.005623f));
     for (int i = 0; i < 40; ++i) // eases down to the new level
     {
         analyzer.timerCallback();
-        publishFrame (processor.spectrumTap, sine (1000.0, 44100.0, 0.005623f), sine (1000.0, 44100.0, 0.005623f));
+        publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0, 0.005623f), sine (1000.0, 44100.0, 0.005623f));
     }
     EXPECT_NEAR (bands[53], 0.5f + 3.0f / 90.0f, 0.02f);
 }
@@ -216,10 +216,10 @@ TEST_F (SpectrumAnalyzerFeed, BandsFollowThePublishedSampleRate)
     };
     for (const auto& c : { Case { 44100.0, 91 }, Case { 32000.0, 94 }, Case { 44100.0, 91 } })
     {
-        processor.publishedSampleRate = c.sampleRate;
+        processor.publishSampleRate (c.sampleRate);
         for (int frame = 0; frame < 8; ++frame) // the previous rate's curve eases away
         {
-            publishFrame (processor.spectrumTap, sine (15000.0, c.sampleRate), sine (15000.0, c.sampleRate));
+            publishFrame (processor.publishedSpectrum(), sine (15000.0, c.sampleRate), sine (15000.0, c.sampleRate));
             analyzer.timerCallback();
         }
         EXPECT_EQ (loudestBand (analyzer.bandLevels()), c.band) << c.sampleRate;
@@ -228,7 +228,7 @@ TEST_F (SpectrumAnalyzerFeed, BandsFollowThePublishedSampleRate)
 
 TEST_F (SpectrumAnalyzerFeed, WithoutNewFramesTheCurveSinksAndThePeaksFall)
 {
-    publishFrame (processor.spectrumTap, sine (1000.0, 44100.0), sine (3000.0, 44100.0));
+    publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), sine (3000.0, 44100.0));
     analyzer.timerCallback();
     const auto shown = analyzer.bandLevels();
     // The peaks took the frame, then fell one step on the same tick.
@@ -249,7 +249,7 @@ TEST_F (SpectrumAnalyzerFeed, WithoutNewFramesTheCurveSinksAndThePeaksFall)
     // A quieter frame eases the curve down; the peaks fall no faster for it.
     const auto before = analyzer.bandLevels();
     const auto peaksBefore = analyzer.peakLevels();
-    publishFrame (processor.spectrumTap, silence, silence);
+    publishFrame (processor.publishedSpectrum(), silence, silence);
     analyzer.timerCallback();
     for (size_t i = 0; i < shown.size(); ++i)
     {
@@ -273,7 +273,7 @@ protected:
     void fillEveryBand()
     {
         publishFrame (
-            processor.spectrumTap, [] (int i) { return i == 1023 ? 600.0f : 0.0f; },
+            processor.publishedSpectrum(), [] (int i) { return i == 1023 ? 600.0f : 0.0f; },
             silence);
         analyzer.timerCallback();
     }
@@ -288,7 +288,7 @@ protected:
 TEST_F (SpectrumAnalyzerDrawing, GridStaysAtTheDecadesOfA20kHzAxis)
 {
     const auto& theme = vexo_ui::defaultTheme();
-    processor.publishedSampleRate = 32000.0;
+    processor.publishSampleRate (32000.0);
     const auto image = draw (theme);
     const auto line = theme.background.overlaidWith (theme.outline.withAlpha (static_cast<juce::uint8> (0x80)));
     for (const int x : { 89, 209, 329 }) // 6 + 360 * log10 (f / 20) / 3 for 100 Hz, 1 kHz, 10 kHz
@@ -345,7 +345,7 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
     analyzer.timerCallback();
     EXPECT_EQ (analyzer.changedTicks(), 0) << "nothing arrived, nothing to draw";
 
-    publishFrame (processor.spectrumTap, sine (1000.0, 44100.0), sine (3000.0, 44100.0));
+    publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), sine (3000.0, 44100.0));
     analyzer.timerCallback();
     EXPECT_EQ (analyzer.changedTicks(), 1);
 

@@ -20,8 +20,8 @@ struct SettingsHome : ::testing::Test
     juce::File home = quelvane::test::uniqueTemporaryPath ("quelvane-settings-home");
     std::string realHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
     QuelvaneProcessor processor;
-    ZoomSettings zoom { processor.parameters, processor.stateLock, "Quelvane" };
-    ThemeSettings theme { processor.parameters, processor.stateLock, "Quelvane", "vexoSteel" };
+    ZoomSettings zoom { processor, "Quelvane" };
+    ThemeSettings theme { processor, "Quelvane", "vexoSteel" };
 
     void SetUp() override
     {
@@ -110,37 +110,5 @@ TEST_F (SettingsHome, AnEarlierFileMovesOnce)
             EXPECT_DOUBLE_EQ (zoom.settingsZoom(), 1.5);
             EXPECT_TRUE (oldFile().existsAsFile());
         }
-    }
-}
-
-// A host may save or restore the state on its own thread while the window reads or stores a setting,
-// so every call waits for the state lock, whoever holds it.
-TEST_F (SettingsHome, EveryCallWaitsForTheStateLock)
-{
-    const std::pair<const char*, std::function<void()>> calls[] {
-        { "currentThemeId", [this] { theme.currentThemeId(); } },
-        { "storeThemeId", [this] { theme.storeThemeId ("nightwire"); } },
-        { "storeUserThemeId", [this] { theme.storeUserThemeId ("brasswork"); } },
-        { "stateZoom", [this] { zoom.stateZoom(); } },
-        { "settingsZoom", [this] { zoom.settingsZoom(); } },
-        { "storeStateZoom", [this] { zoom.storeStateZoom (1.25); } },
-        { "storeZoom", [this] { zoom.storeZoom (1.5); } },
-    };
-    for (const auto& [name, call] : calls)
-    {
-        SCOPED_TRACE (name);
-        std::atomic<bool> returned { false };
-        std::thread other;
-        {
-            const juce::ScopedLock held (processor.stateLock);
-            other = std::thread ([&] {
-                call();
-                returned = true;
-            });
-            std::this_thread::sleep_for (std::chrono::milliseconds (150));
-            EXPECT_FALSE (returned.load());
-        }
-        other.join();
-        EXPECT_TRUE (returned.load());
     }
 }

@@ -53,8 +53,7 @@ struct Baseline
 {
     juce::ValueTree state;
     std::vector<float> values;
-    int program = 0;
-    bool selected = false;
+    quelvane::ProgramChoice choice;
 };
 
 // Puts the processor back as the baseline has it. Only a state the processor took needs this, as a
@@ -64,10 +63,8 @@ struct Baseline
 // about a fifth of the state target's time.
 inline void restoreBaseline (QuelvaneProcessor& processor, const Baseline& baseline)
 {
-    const juce::ScopedLock lock (processor.stateLock);
-    processor.parameters.replaceState (baseline.state.createCopy());
-    processor.currentProgram.store (baseline.program);
-    processor.programSelected.store (baseline.selected);
+    processor.parameterTree().replaceState (baseline.state.createCopy());
+    processor.restoreProgramChoice (baseline.choice);
 }
 
 inline Baseline captureBaseline (QuelvaneProcessor& processor)
@@ -76,11 +73,10 @@ inline Baseline captureBaseline (QuelvaneProcessor& processor)
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    baseline.state = processor.parameters.copyState();
+    baseline.state = processor.parameterTree().copyState();
     for (auto* parameter : processor.getParameters())
         baseline.values.push_back (parameter->getValue());
-    baseline.program = processor.getCurrentProgram();
-    baseline.selected = processor.programSelected.load();
+    baseline.choice = processor.programChoice();
     return baseline;
 }
 
@@ -88,7 +84,7 @@ inline Baseline captureBaseline (QuelvaneProcessor& processor)
 // the load tells whether the processor took it (trees compare by identity).
 inline bool tookState (QuelvaneProcessor& processor, const juce::ValueTree& treeBefore)
 {
-    return processor.parameters.state != treeBefore;
+    return processor.parameterTree().state != treeBefore;
 }
 
 // The parameters, the program and the selection as the baseline has them; with the tree itself
@@ -99,8 +95,7 @@ inline void checkUnchanged (QuelvaneProcessor& processor, const Baseline& baseli
     check (static_cast<size_t> (parameters.size()) == baseline.values.size(), what);
     for (int i = 0; i < parameters.size(); ++i)
         check (parameters[i]->getValue() == baseline.values[static_cast<size_t> (i)], what);
-    check (processor.getCurrentProgram() == baseline.program, what);
-    check (processor.programSelected.load() == baseline.selected, what);
+    check (processor.programChoice() == baseline.choice, what);
 }
 
 // What a host relies on after any state it handed over: every parameter finite and in range, a
@@ -113,7 +108,7 @@ inline void checkProcessorIsSane (QuelvaneProcessor& processor)
         check (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "normalised parameter value");
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
-            const float plain = processor.parameters.getRawParameterValue (ranged->paramID)->load();
+            const float plain = processor.parameterTree().getRawParameterValue (ranged->paramID)->load();
             const auto& range = ranged->getNormalisableRange();
             check (std::isfinite (plain) && plain >= range.start && plain <= range.end, "plain parameter value");
         }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     auto& processor = fuzz::sharedProcessor();
-    const auto treeBefore = processor.parameters.state;
+    const auto treeBefore = processor.parameterTree().state;
     const auto result = store->loadUserPreset ("Fuzzed");
     if (! fuzz::tookState (processor, treeBefore))
     {

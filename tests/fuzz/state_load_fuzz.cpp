@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // Without the worker thread the plates keep the table prepared here, so what a block gives
     // does not hang on when a table built for some earlier input happens to arrive.
     processor.prepareToPlay (48000.0, block.getNumSamples());
-    processor.engine.stopWorker();
+    processor.plateEngine().stopWorker();
     return 0;
 }
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     auto& processor = fuzz::sharedProcessor();
-    const auto treeBefore = processor.parameters.state;
+    const auto treeBefore = processor.parameterTree().state;
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     if (! fuzz::tookState (processor, treeBefore))
     {

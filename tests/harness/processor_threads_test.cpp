@@ -26,7 +26,7 @@ constexpr int blockSize = 256;
 
 void setNormalised (QuelvaneProcessor& processor, const juce::String& id, float value)
 {
-    processor.parameters.getParameter (id)->setValueNotifyingHost (value);
+    processor.parameterTree().getParameter (id)->setValueNotifyingHost (value);
 }
 
 // Sidechain on and MIDI in, so the motions and controllers are part of every block.
@@ -103,7 +103,7 @@ void waitForBlocks (const AudioThread& audio, int count)
 TEST (ProcessorThreads, GeometryChangesSwapWorkerTablesWhileAudioRuns)
 {
     auto processor = preparedProcessor();
-    const auto firstSequence = processor->engine.appliedTableSequence();
+    const auto firstSequence = processor->plateEngine().appliedTableSequence();
     AudioThread audio (*processor);
 
     // Each plate size change asks the worker for a new table; the audio thread picks it up.
@@ -114,12 +114,12 @@ TEST (ProcessorThreads, GeometryChangesSwapWorkerTablesWhileAudioRuns)
         waitForBlocks (audio, seen + 40);
     }
     // The last table is built; a few blocks later the audio thread has taken it.
-    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (processor->engine));
+    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (processor->plateEngine()));
     waitForBlocks (audio, audio.blocks() + 4);
     audio.stop();
 
     EXPECT_TRUE (audio.allFinite());
-    EXPECT_GT (processor->engine.appliedTableSequence(), firstSequence);
+    EXPECT_GT (processor->plateEngine().appliedTableSequence(), firstSequence);
 }
 
 // The whole window on a live processor: its timers and paints read what the audio thread publishes
@@ -133,7 +133,7 @@ TEST (ProcessorThreads, EditorDrawsALiveProcessorWhileAudioAutomationAndTableSwa
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     auto processor = preparedProcessor();
-    const auto firstSequence = processor->engine.builtTableSequence();
+    const auto firstSequence = processor->plateEngine().builtTableSequence();
     AudioThread audio (*processor);
     std::atomic<bool> automating { true };
     std::thread automation ([&] {
@@ -171,10 +171,10 @@ TEST (ProcessorThreads, EditorDrawsALiveProcessorWhileAudioAutomationAndTableSwa
     }
     automating.store (false);
     automation.join();
-    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (processor->engine));
+    ASSERT_TRUE (quelvane::testing::waitForBuiltTable (processor->plateEngine()));
     audio.stop();
     EXPECT_TRUE (audio.allFinite());
-    EXPECT_GT (processor->engine.builtTableSequence(), firstSequence);
+    EXPECT_GT (processor->plateEngine().builtTableSequence(), firstSequence);
 
     setenv ("HOME", realHome.toRawUTF8(), 1);
     home.deleteRecursively();
@@ -234,6 +234,42 @@ TEST (ProcessorThreads, StateSavedAndLoadedFromAnotherThreadWhileAudioRuns)
 
     EXPECT_TRUE (audio.allFinite());
     EXPECT_EQ (processor->getCurrentProgram(), 9);
+}
+
+// The window reads and stores its skin and zoom in the state while a host saves and restores it on
+// its own thread: each read sees a whole state, before or after a restore.
+TEST (ProcessorThreads, WindowSettingsWhileStateIsSavedAndLoadedFromAnotherThread)
+{
+    QuelvaneProcessor processor;
+    processor.storeWindowSetting ("theme", "nightwire");
+    juce::MemoryBlock nightwire;
+    processor.getStateInformation (nightwire);
+    processor.storeWindowSetting ("theme", "brasswork");
+    juce::MemoryBlock brasswork;
+    processor.getStateInformation (brasswork);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto& state = (i % 2 == 0) ? nightwire : brasswork;
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+        }
+        done = true;
+    });
+    quelvane::ThemeSettings theme { processor, "Quelvane", "vexoSteel" };
+    quelvane::ZoomSettings zoom { processor, "Quelvane" };
+    int reads = 0;
+    while (! done.load() || reads < 200)
+    {
+        const auto shown = theme.currentThemeId();
+        EXPECT_TRUE (shown == "nightwire" || shown == "brasswork") << shown;
+        zoom.storeStateZoom (1.0 + 0.25 * (reads % 4));
+        ++reads;
+    }
+    host.join();
 }
 
 TEST (ProcessorThreads, ProgramsSwitchWhileAudioRuns)
@@ -320,7 +356,7 @@ TEST (ProcessorThreads, UpdateCheckCancelledInFlightWhileAudioRuns)
     auto processor = preparedProcessor();
     AudioThread audio (*processor);
     // The processor's own checker asks the harness's closed endpoint and fails on its own.
-    processor->updateChecker.startCheck ("1.0.2");
+    processor->updateChecker().startCheck ("1.0.2");
 
     quelvane::UpdateChecker inFlight (juce::URL ("http://127.0.0.1:" + juce::String (silent.getBoundPort()) + "/latest.json"));
     inFlight.startCheck ("1.0.2");

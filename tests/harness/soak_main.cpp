@@ -98,7 +98,7 @@ public:
             processor.processBlock (buffer, midi);
             checkOutput (buffer, input, n, position);
 
-            const auto motions = processor.engine.motionValues();
+            const auto motions = processor.plateEngine().motionValues();
             lowestLimiterGain = juce::jmin (lowestLimiterGain, motions.limiterGain);
             sawSidechainDrive = sawSidechainDrive || motions.sidechainWhoopDrive > 0.0f || motions.sidechainSloshDrive > 0.0f;
             sawOrbitMove = sawOrbitMove || motions.orbitPhase != firstOrbitPhase;
@@ -110,7 +110,7 @@ public:
         std::printf ("soak: %.0f s of audio at %.0f Hz in %lld blocks, %d automation rounds, %d program changes, "
                      "%d table swaps, output peak %.4f, lowest limiter gain %.4f\n",
                      seconds, rate, static_cast<long long> (blocks), automationRounds, programChanges,
-                     static_cast<int> (processor.engine.appliedTableSequence()), static_cast<double> (outputPeak),
+                     static_cast<int> (processor.plateEngine().appliedTableSequence()), static_cast<double> (outputPeak),
                      static_cast<double> (lowestLimiterGain));
         if (! sawSidechainDrive || ! sawOrbitMove)
             fail ("the motions never moved");

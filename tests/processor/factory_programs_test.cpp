@@ -80,7 +80,7 @@ TEST (FactoryPrograms, EveryProgramIsItsSettingsOnTopOfTheDefaults)
         scramble (processor);
         processor.setCurrentProgram (index);
         EXPECT_EQ (processor.getCurrentProgram(), index);
-        EXPECT_TRUE (processor.programSelected.load());
+        EXPECT_TRUE (processor.programChoice().programSelected);
 
         const auto expected = expectedSettings (text);
         for (auto* parameter : processor.getParameters())
@@ -97,13 +97,13 @@ TEST (FactoryPrograms, NamedExamples)
 {
     QuelvaneProcessor processor;
     processor.setCurrentProgram (14);
-    EXPECT_EQ (processor.parameters.getParameter ("plates")->getCurrentValueAsText(), "1");
+    EXPECT_EQ (processor.parameterTree().getParameter ("plates")->getCurrentValueAsText(), "1");
     EXPECT_FLOAT_EQ (plainValue (processor, "band1Size"), 0.6f);
 
     processor.setCurrentProgram (22);
     const char* metals[] = { "Bronze", "Brass", "Steel", "Titanium" };
     for (int b = 1; b <= 4; ++b)
-        EXPECT_EQ (processor.parameters.getParameter ("band" + juce::String (b) + "Material")->getCurrentValueAsText(), metals[b - 1]);
+        EXPECT_EQ (processor.parameterTree().getParameter ("band" + juce::String (b) + "Material")->getCurrentValueAsText(), metals[b - 1]);
 }
 
 TEST (FactoryPrograms, OutOfRangeIndicesChangeNothingAndRenamingIsIgnored)

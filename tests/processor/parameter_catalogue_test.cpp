@@ -16,7 +16,7 @@ using namespace quelvane;
 TEST (ParameterCatalogue, EngineDefaultsAreTheCataloguesDefaults)
 {
     QuelvaneProcessor processor;
-    const EngineSettings fromCatalogue = EngineSettingsReader (processor.parameters).read();
+    const EngineSettings fromCatalogue = EngineSettingsReader (processor.parameterTree()).read();
     const EngineSettings engine {};
 
     struct Field
@@ -122,12 +122,12 @@ TEST (ParameterCatalogue, TheReaderTakesEachParameterIntoItsOwnField)
         parameter->setValueNotifyingHost (0.2f + 0.6f * random.nextFloat());
     // Switches off, so no band is muted; crossovers far apart, so spacing leaves them as set.
     for (const char* id : { "sc_on", "midi_on", "band1Mute", "band2Mute", "band3Mute", "band4Mute", "band1Solo", "band2Solo", "band3Solo", "band4Solo" })
-        processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+        processor.parameterTree().getParameter (id)->setValueNotifyingHost (0.0f);
     const std::pair<const char*, float> crossovers[] { { "xover1", 100.0f }, { "xover2", 1000.0f }, { "xover3", 8000.0f } };
     for (const auto& [id, hz] : crossovers)
         quelvane::testing::setPlain (processor, id, hz);
 
-    const auto s = EngineSettingsReader (processor.parameters).read();
+    const auto s = EngineSettingsReader (processor.parameterTree()).read();
     const auto raw = [&processor] (const juce::String& id) { return quelvane::testing::plainValue (processor, id); };
 
     const std::pair<const char*, float> globals[] {

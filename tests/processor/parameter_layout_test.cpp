@@ -87,7 +87,7 @@ void expectFloat (QuelvaneProcessor& processor, const juce::String& id, const ju
                   float defaultValue, float midTravel, const juce::String& label, int version)
 {
     SCOPED_TRACE (id.toStdString());
-    auto* p = dynamic_cast<juce::AudioParameterFloat*> (processor.parameters.getParameter (id));
+    auto* p = dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree().getParameter (id));
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName (100), name);
     EXPECT_EQ (p->getLabel(), label);
@@ -162,7 +162,7 @@ TEST (ParameterLayout, ChoicesAndSwitches)
     for (const auto& e : expected)
     {
         SCOPED_TRACE (e.id.toStdString());
-        auto* p = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (e.id));
+        auto* p = dynamic_cast<juce::AudioParameterChoice*> (processor.parameterTree().getParameter (e.id));
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getName (100), e.name);
         EXPECT_EQ (p->choices, e.choices);

@@ -39,8 +39,8 @@ Snapshot snapshotOf (QuelvaneProcessor& processor)
     for (auto* parameter : processor.getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             s.values.push_back (plainValue (processor, withId->paramID));
-    s.program = processor.currentProgram.load();
-    s.selected = processor.programSelected.load();
+    s.program = processor.getCurrentProgram();
+    s.selected = processor.programChoice().programSelected;
     return s;
 }
 
@@ -292,8 +292,7 @@ TEST_F (PresetStoreTest, FileIsVexoUserPresetXmlWithCrLfAndNoByteOrderMark)
 TEST_F (PresetStoreTest, SaveThenLoadRestoresEveryParameterAndTheProgram)
 {
     setEveryParameter (processor, 0.31f);
-    processor.currentProgram = 7;
-    processor.programSelected = true;
+    processor.restoreProgramChoice ({ 7, true, {}, false });
     const auto saved = snapshotOf (processor);
     ASSERT_TRUE (store.saveUserPreset ("Everything", false).wasOk());
 
@@ -382,7 +381,9 @@ TEST_F (PresetStoreTest, RejectedPresetsLeaveTheProcessorUntouched)
     };
 
     setEveryParameter (processor, 0.55f);
-    processor.currentProgram = 4;
+    auto choice = processor.programChoice();
+    choice.program = 4;
+    processor.restoreProgramChoice (choice);
     const auto before = snapshotOf (processor);
 
     EXPECT_EQ (store.loadUserPreset ("Nowhere").getErrorMessage(), "That preset no longer exists.");
@@ -422,7 +423,7 @@ TEST_F (PresetStoreTest, SaveRefusesAPresetThatCouldNotBeLoadedBack)
     ASSERT_TRUE (store.saveUserPreset ("Big", false).wasOk());
     const auto before = bytesOf (store.fileFor ("Big"));
 
-    processor.parameters.state.setProperty ("theme", juce::String::repeatedString ("x", 70000), nullptr);
+    processor.parameterTree().state.setProperty ("theme", juce::String::repeatedString ("x", 70000), nullptr);
     EXPECT_EQ (store.saveUserPreset ("Big", true).getErrorMessage(), "Could not write the preset file.");
     EXPECT_EQ (bytesOf (store.fileFor ("Big")), before);
     EXPECT_FALSE (store.saveUserPreset ("Other", false).wasOk());

@@ -20,7 +20,7 @@ TEST (ProcessorFrame, FixedAnswers)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 23);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.programSelected.load());
+    EXPECT_TRUE (processor.programChoice().programSelected);
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
 
     ASSERT_EQ (processor.getBusCount (true), 2);
@@ -121,20 +121,20 @@ TEST (ProcessorFrame, MonoInputFeedsBothSidesAndMetersSeeTheBlock)
     }
     EXPECT_TRUE (realtimeSafe ([&] { processor.processBlock (buffer, midi); }));
 
-    EXPECT_FLOAT_EQ (processor.motionFeedback.inputRms.load(), 0.5f);
-    EXPECT_FLOAT_EQ (processor.motionFeedback.inputPeak.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.publishedMotion().inputRms.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.publishedMotion().inputPeak.load(), 0.5f);
     for (int i = 0; i < 256; ++i)
     {
         ASSERT_FLOAT_EQ (buffer.getSample (0, i), i % 2 == 0 ? 0.5f : -0.5f) << i;
         ASSERT_FLOAT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
     }
-    EXPECT_FLOAT_EQ (processor.motionFeedback.outputRms.load(), 0.5f);
-    EXPECT_DOUBLE_EQ (processor.publishedSampleRate.load(), 48000.0);
+    EXPECT_FLOAT_EQ (processor.publishedMotion().outputRms.load(), 0.5f);
+    EXPECT_DOUBLE_EQ (processor.displaySampleRate(), 48000.0);
 
     juce::AudioBuffer<float> empty (2, 0);
     EXPECT_TRUE (realtimeSafe ([&] { processor.processBlock (empty, midi); }));
-    EXPECT_EQ (processor.motionFeedback.inputRms.load(), 0.0f);
-    EXPECT_EQ (processor.motionFeedback.outputPeak.load(), 0.0f);
+    EXPECT_EQ (processor.publishedMotion().inputRms.load(), 0.0f);
+    EXPECT_EQ (processor.publishedMotion().outputPeak.load(), 0.0f);
 }
 
 TEST (ProcessorFrame, SnapshotFallsBackToDefaultsAndFoldsMuteSolo)
@@ -145,7 +145,7 @@ TEST (ProcessorFrame, SnapshotFallsBackToDefaultsAndFoldsMuteSolo)
     setPlain (processor, "band3Material", 4.0f);
     setPlain (processor, "band1Size", 1.0f);
     setPlain (processor, "xover1", 20.0f);
-    processor.parameters.getRawParameterValue ("decay")->store (std::numeric_limits<float>::quiet_NaN());
+    processor.parameterTree().getRawParameterValue ("decay")->store (std::numeric_limits<float>::quiet_NaN());
 
     const auto s = processor.readEngineSettings();
     EXPECT_FLOAT_EQ (s.decay, 3.0f);
@@ -181,7 +181,7 @@ TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
     juce::Random random (7);
 
     // Message-thread events between blocks; each must be followed by a table swap on the audio thread.
-    const auto sequenceBefore = processor.engine.appliedTableSequence();
+    const auto sequenceBefore = processor.plateEngine().appliedTableSequence();
     int swapsSeen = 0;
     bool wasCrossfading = false;
     for (int block = 0; block < 600; ++block)
@@ -193,7 +193,7 @@ TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
         if (block == 300)
             processor.setCurrentProgram (5);
         // Each request's table is built before the next block, so its swap lands however busy the machine is.
-        ASSERT_TRUE (waitForBuiltTable (processor.engine));
+        ASSERT_TRUE (waitForBuiltTable (processor.plateEngine()));
 
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < 512; ++i)
@@ -211,12 +211,12 @@ TEST (ProcessorFrame, BlockCallbackNeitherAllocatesNorLocks)
         ASSERT_EQ (counts.locks, 0) << "block " << block << "\n"
                                     << report;
 
-        const bool crossfading = processor.engine.crossfading();
+        const bool crossfading = processor.plateEngine().crossfading();
         swapsSeen += crossfading && ! wasCrossfading ? 1 : 0;
         wasCrossfading = crossfading;
     }
     EXPECT_GE (swapsSeen, 2) << "a geometry change and a program change each swap tables";
-    EXPECT_NE (processor.engine.appliedTableSequence(), sequenceBefore);
+    EXPECT_NE (processor.plateEngine().appliedTableSequence(), sequenceBefore);
 }
 
 TEST (ProcessorFrame, SpectrumFramesAreHandedOverWhole)
@@ -231,5 +231,5 @@ TEST (ProcessorFrame, SpectrumFramesAreHandedOverWhole)
         buffer.clear();
         ASSERT_TRUE (realtimeSafe ([&] { processor.processBlock (buffer, midi); }));
     }
-    EXPECT_EQ (processor.spectrumTap.spectrumReady.load(), 1);
+    EXPECT_EQ (processor.publishedSpectrum().spectrumReady.load(), 1);
 }

@@ -9,12 +9,12 @@ namespace quelvane::testing
 
 inline float plainValue (QuelvaneProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.parameterTree().getRawParameterValue (id)->load();
 }
 
 inline void setPlain (QuelvaneProcessor& processor, const juce::String& id, float value)
 {
-    auto* p = processor.parameters.getParameter (id);
+    auto* p = processor.parameterTree().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 

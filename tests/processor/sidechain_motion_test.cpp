@@ -53,8 +53,8 @@ TEST (SidechainMotion, TheBusDrivesWhoopAndSloshOnlyWhenEnabled)
             ASSERT_TRUE (realtimeSafe ([&] { processor.processBlock (buffer, midi); })) << c.name;
         }
 
-        const float whoop = processor.motionFeedback.sidechainWhoopDrive.load();
-        const float slosh = processor.motionFeedback.sidechainSloshDrive.load();
+        const float whoop = processor.publishedMotion().sidechainWhoopDrive.load();
+        const float slosh = processor.publishedMotion().sidechainSloshDrive.load();
         if (c.drives)
         {
             // A 0.5 peak saturates softly to 1 - exp(-2.75) = 0.936; no bloom holds it back.
@@ -66,6 +66,6 @@ TEST (SidechainMotion, TheBusDrivesWhoopAndSloshOnlyWhenEnabled)
             EXPECT_EQ (whoop, 0.0f) << c.name;
             EXPECT_EQ (slosh, 0.0f) << c.name;
         }
-        EXPECT_EQ (processor.motionFeedback.sloshDepth.load(), processor.engine.motionValues().sloshDepth) << c.name;
+        EXPECT_EQ (processor.publishedMotion().sloshDepth.load(), processor.plateEngine().motionValues().sloshDepth) << c.name;
     }
 }

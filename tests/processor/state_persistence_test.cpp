@@ -88,8 +88,8 @@ TEST (StatePersistence, RoundTripRestoresEverythingInAFreshInstance)
         setPlain (processor, "band3Material", 4.0f);
         setPlain (processor, "xover2", 1234.0f);
         setPlain (processor, "band4Solo", 1.0f);
-        processor.parameters.state.setProperty ("editorZoom", 1.25, nullptr);
-        processor.parameters.state.setProperty ("theme", "spaceAge66", nullptr);
+        processor.parameterTree().state.setProperty ("editorZoom", 1.25, nullptr);
+        processor.parameterTree().state.setProperty ("theme", "spaceAge66", nullptr);
         saved = allValues (processor);
         processor.getStateInformation (block);
     }
@@ -98,10 +98,10 @@ TEST (StatePersistence, RoundTripRestoresEverythingInAFreshInstance)
     load (restored, block);
     EXPECT_EQ (allValues (restored), saved);
     EXPECT_EQ (restored.getCurrentProgram(), 9);
-    EXPECT_TRUE (restored.programSelected.load());
-    EXPECT_EQ (static_cast<double> (restored.parameters.state["editorZoom"]), 1.25);
-    EXPECT_EQ (restored.parameters.state["theme"].toString(), "spaceAge66");
-    EXPECT_FALSE (restored.parameters.state.hasProperty ("quelvaneProgram"));
+    EXPECT_TRUE (restored.programChoice().programSelected);
+    EXPECT_EQ (static_cast<double> (restored.parameterTree().state["editorZoom"]), 1.25);
+    EXPECT_EQ (restored.parameterTree().state["theme"].toString(), "spaceAge66");
+    EXPECT_FALSE (restored.parameterTree().state.hasProperty ("quelvaneProgram"));
 
     juce::MemoryBlock again;
     restored.getStateInformation (again);
@@ -132,7 +132,7 @@ TEST (StatePersistence, ProgramAttributes)
         load (processor, envelope (stateXml (c.attributes, paramElement ("mix", "0.9"))));
         EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.9f) << c.attributes;
         EXPECT_EQ (processor.getCurrentProgram(), c.program) << c.attributes;
-        EXPECT_EQ (processor.programSelected.load(), c.selected) << c.attributes;
+        EXPECT_EQ (processor.programChoice().programSelected, c.selected) << c.attributes;
     }
 }
 
@@ -173,10 +173,10 @@ TEST (StatePersistence, UserPresetAndItsEditsTravelWithTheState)
         restored.chooseUserPreset ("Other");
         load (restored, block);
         EXPECT_FLOAT_EQ (plainValue (restored, "mix"), c.edited ? 0.7f : 0.6f);
-        EXPECT_EQ (restored.presetChoice.userPreset(), c.name);
-        EXPECT_EQ (restored.presetChoice.modified(), c.edited);
-        EXPECT_EQ (restored.programSelected.load(), c.name.isEmpty()); // a preset is no program
-        EXPECT_FALSE (restored.parameters.state.hasProperty (vexo_ui::userPresetProperty));
+        EXPECT_EQ (restored.programChoice().userPreset, c.name);
+        EXPECT_EQ (restored.programChoice().modified, c.edited);
+        EXPECT_EQ (restored.programChoice().programSelected, c.name.isEmpty()); // a preset is no program
+        EXPECT_FALSE (restored.parameterTree().state.hasProperty (vexo_ui::userPresetProperty));
     }
 }
 
@@ -195,7 +195,7 @@ TEST (StatePersistence, APresetNamedWithAControlCharacterStillSavesALoadableStat
     QuelvaneProcessor restored;
     load (restored, block);
     EXPECT_FLOAT_EQ (plainValue (restored, "mix"), 0.6f);
-    EXPECT_EQ (restored.presetChoice.userPreset(), "");
+    EXPECT_EQ (restored.programChoice().userPreset, "");
 }
 
 // States from before the name was kept load as they did; a name the store could never have written
@@ -228,8 +228,8 @@ TEST (StatePersistence, UserPresetAttributes)
         setPlain (processor, "mix", 0.2f);
         load (processor, envelope (stateXml ("quelvaneProgram=\"7\" quelvaneProgramSelected=\"1\" " + c.attributes, paramElement ("mix", "0.9"))));
         EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 0.9f);
-        EXPECT_EQ (processor.presetChoice.userPreset(), c.name);
-        EXPECT_EQ (processor.presetChoice.modified(), c.modified);
+        EXPECT_EQ (processor.programChoice().userPreset, c.name);
+        EXPECT_EQ (processor.programChoice().modified, c.modified);
         EXPECT_EQ (processor.getCurrentProgram(), 7);
     }
 }
@@ -238,30 +238,30 @@ TEST (StatePersistence, UserPresetAttributes)
 TEST (StatePersistence, OnlyEditsMarkTheSoundModified)
 {
     QuelvaneProcessor processor;
-    EXPECT_FALSE (processor.presetChoice.modified());
+    EXPECT_FALSE (processor.programChoice().modified);
     setPlain (processor, "mix", 0.7f);
-    EXPECT_TRUE (processor.presetChoice.modified());
+    EXPECT_TRUE (processor.programChoice().modified);
     processor.setCurrentProgram (7);
-    EXPECT_FALSE (processor.presetChoice.modified());
+    EXPECT_FALSE (processor.programChoice().modified);
 
     processor.chooseUserPreset ("Lead");
-    EXPECT_FALSE (processor.programSelected.load());
+    EXPECT_FALSE (processor.programChoice().programSelected);
     setPlain (processor, "mix", 0.33f);
-    EXPECT_TRUE (processor.presetChoice.modified());
-    processor.presetChoice.rename ("Big Lead"); // renaming changes no sound
-    EXPECT_TRUE (processor.presetChoice.modified());
-    EXPECT_EQ (processor.presetChoice.userPreset(), "Big Lead");
+    EXPECT_TRUE (processor.programChoice().modified);
+    processor.renameUserPreset ("Big Lead"); // renaming changes no sound
+    EXPECT_TRUE (processor.programChoice().modified);
+    EXPECT_EQ (processor.programChoice().userPreset, "Big Lead");
 
     // A host's program change keeps the name the bar shows.
     processor.setCurrentProgram (2);
-    EXPECT_FALSE (processor.presetChoice.modified());
-    EXPECT_EQ (processor.presetChoice.userPreset(), "Big Lead");
+    EXPECT_FALSE (processor.programChoice().modified);
+    EXPECT_EQ (processor.programChoice().userPreset, "Big Lead");
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     setPlain (processor, "mix", 0.1f);
     load (processor, block);
-    EXPECT_FALSE (processor.presetChoice.modified());
+    EXPECT_FALSE (processor.programChoice().modified);
 }
 
 TEST (StatePersistence, RetiredDecaySlopeBecomesAir)
@@ -330,13 +330,13 @@ TEST (StatePersistence, RejectedStatesChangeNothing)
     {
         QuelvaneProcessor processor;
         processor.setCurrentProgram (2);
-        processor.parameters.state.setProperty ("theme", "keep", nullptr);
+        processor.parameterTree().state.setProperty ("theme", "keep", nullptr);
         const auto before = allValues (processor);
         load (processor, c.block);
         EXPECT_EQ (allValues (processor), before) << c.what;
         EXPECT_EQ (processor.getCurrentProgram(), 2) << c.what;
-        EXPECT_TRUE (processor.programSelected.load()) << c.what;
-        EXPECT_EQ (processor.parameters.state["theme"].toString(), "keep") << c.what;
+        EXPECT_TRUE (processor.programChoice().programSelected) << c.what;
+        EXPECT_EQ (processor.parameterTree().state["theme"].toString(), "keep") << c.what;
     }
 
     QuelvaneProcessor processor;

@@ -277,7 +277,7 @@ TEST (UpdateChecker, ProcessorDestructionCancelsAStalledRequest)
     expectPromptDestructionWhileStalled<QuelvaneProcessor> (
         Route::Stall::beforeAnswering,
         [] (const juce::URL& url) { return std::make_unique<QuelvaneProcessor> (url); },
-        [] (QuelvaneProcessor& processor) -> UpdateChecker& { return processor.updateChecker; });
+        [] (QuelvaneProcessor& processor) -> UpdateChecker& { return processor.updateChecker(); });
 }
 
 } // namespace

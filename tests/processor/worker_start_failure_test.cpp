@@ -76,7 +76,7 @@ TEST_P (PrepareWithoutThreads, ReturnsAndPlaysTheFirstTable)
         ASSERT_FALSE (threadsCanStart());
         EXPECT_NO_THROW (processor.prepareToPlay (rate, blockSize));
     }
-    EXPECT_DOUBLE_EQ (processor.publishedSampleRate.load(), rate);
+    EXPECT_DOUBLE_EQ (processor.displaySampleRate(), rate);
 
     const auto expected = playImpulse (reference);
     const auto played = playImpulse (processor);

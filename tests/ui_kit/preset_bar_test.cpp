@@ -187,8 +187,8 @@ protected:
     juce::String shown() { return combo().getText().isNotEmpty() ? combo().getText() : combo().getTextWhenNothingSelected(); }
     PresetBar::MenuButton& menuButton() { return child<PresetBar::MenuButton>(); }
 
-    float mix() { return processor.parameters.getParameter ("mix")->getValue(); }
-    void setMix (float normalised) { processor.parameters.getParameter ("mix")->setValueNotifyingHost (normalised); }
+    float mix() { return processor.parameterTree().getParameter ("mix")->getValue(); }
+    void setMix (float normalised) { processor.parameterTree().getParameter ("mix")->setValueNotifyingHost (normalised); }
 
     // A preset saved behind the bar's back, holding a sound of its own.
     void savePreset (const juce::String& name, float normalisedMix)
