@@ -88,7 +88,7 @@ void SidechainPanel::refresh()
     for (auto& knob : knobs)
     {
         knob->setEnabled (enabled);
-        if (knob->getAlpha() != alpha)
+        if (! std::equal_to<float>() (knob->getAlpha(), alpha)) // exactly: only a change is drawn
             knob->setAlpha (alpha);
     }
 

@@ -4,6 +4,8 @@
 #include "editor_link.h"
 #include "vexo_look_and_feel.h"
 
+#include <functional>
+
 namespace quelvane
 {
 
@@ -92,7 +94,7 @@ void SpectrumAnalyzer::analyseLatestFrame() noexcept
     transform (latestRight, workRight);
 
     const double sampleRate = processor.displaySampleRate();
-    if (sampleRate != binsSampleRate)
+    if (! std::equal_to<double>() (sampleRate, binsSampleRate)) // exactly: the bins follow any new rate
     {
         for (int i = 0; i < spectrum::bandCount; ++i)
             bins[static_cast<size_t> (i)] = spectrum::bandBins (i, sampleRate);
