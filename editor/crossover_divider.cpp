@@ -115,6 +115,7 @@ void CrossoverDivider::mouseDown (const juce::MouseEvent& e)
         return;
     dragging = true;
     dragStartFrequency = shownFrequency;
+    drag.start (std::round (e.position.x), std::round (e.position.y));
     if (attachment != nullptr)
         attachment->beginGesture();
     repaint();
@@ -124,9 +125,11 @@ void CrossoverDivider::mouseDrag (const juce::MouseEvent& e)
 {
     if (! dragging)
         return;
-    // In the divider's own units, so a drag means the same at every zoom.
-    const int dx = juce::roundToInt (e.position.x - e.mouseDownPosition.x);
-    const float wanted = dragStartFrequency * std::pow (2.0f, static_cast<float> (dx) / unitsPerOctave);
+    // In the divider's own units, so a drag means the same at every zoom; Shift moves a tenth as far.
+    // Whole units of the pointer count, so a hand's tremble writes nothing.
+    drag.move (std::round (e.position.x), std::round (e.position.y), e.mods.isShiftDown());
+    const float dx = drag.seenX - std::round (e.mouseDownPosition.x);
+    const float wanted = dragStartFrequency * std::pow (2.0f, dx / unitsPerOctave);
     const float f = limit != nullptr ? limit (wanted) : wanted;
     showFrequency (f);
     if (attachment != nullptr && parameter != nullptr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fine_adjust.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -58,6 +60,7 @@ private:
     void commitTypedText();
     void showFrequency (float hz);
 
+    fine::DragTracker drag;
     float dragStartFrequency = 250.0f;
     bool hover = false;
     bool dragging = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fine_slider.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -27,7 +29,7 @@ public:
     // The value text's height; its box is fitted to the widest text (as measured above).
     void setValueTextHeight (float height, float widestPerHeight);
 
-    juce::Slider slider;
+    FineSlider slider;
     juce::Label caption;
 
 private:

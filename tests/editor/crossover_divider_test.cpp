@@ -127,6 +127,19 @@ TEST_F (DividerFixture, DragSeventyTwoUnitsAnOctaveWithinTheNeighbours)
     EXPECT_EQ (dividers[2]->valueLabel.getText(), "15.9 kHz");
 }
 
+// With Shift held the drag counts a tenth: 72 units move a tenth of an octave.
+TEST_F (DividerFixture, ShiftDragsATenthAsFar)
+{
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    Mouse mouse { *dividers[0] };
+    mouse.down ({ 36.0f, 11.0f });
+    mouse.drag ({ 108.0f, 11.0f }, shift);
+    EXPECT_NEAR (plainValue (processor, "xover1"), 250.0f * std::pow (2.0f, 0.1f), 0.01f);
+    mouse.drag ({ 180.0f, 11.0f }); // then a full octave more without it
+    EXPECT_NEAR (plainValue (processor, "xover1"), 500.0f * std::pow (2.0f, 0.1f), 0.02f);
+    mouse.up ({ 180.0f, 11.0f });
+}
+
 TEST_F (DividerFixture, DragWritesNothingUntilThePointerMovesAndOneGestureEach)
 {
     HostRecorder recorder (processor);

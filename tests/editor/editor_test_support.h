@@ -117,7 +117,10 @@ struct Mouse
         downAt = at;
         target.mouseDown (event (at, clicks, mods));
     }
-    void drag (juce::Point<float> at) { target.mouseDrag (event (at, 1, juce::ModifierKeys::leftButtonModifier, true)); }
+    void drag (juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        target.mouseDrag (event (at, 1, mods, true));
+    }
     void up (juce::Point<float> at, bool dragged = true)
     {
         target.mouseUp (event (at, 1, juce::ModifierKeys(), dragged));

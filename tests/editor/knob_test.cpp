@@ -131,6 +131,46 @@ TEST (Knob, OneHundredEightyPixelsCoverTheRange)
     mouse.up ({ 142.0f, 30.0f });
 }
 
+// Shift moves a knob a tenth as far, by drag and by wheel; pressing or letting go of it mid-drag
+// moves nothing by itself.
+TEST (Knob, ShiftDragsAndWheelsATenthAsFar)
+{
+    QuelvaneProcessor processor;
+    ThemedHost host;
+    Knob knob (processor.parameterTree(), "mix", "Mix", false);
+    host.hold (knob, { 0, 0, 104, 80 });
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto plain = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto restart = [&] {
+        setPlain (processor, "mix", 0.0f);
+        knob.slider.setValue (0.0, juce::dontSendNotification);
+    };
+
+    restart();
+    Mouse mouse { knob.slider };
+    mouse.down ({ 52.0f, 30.0f });
+    mouse.drag ({ 52.0f, -60.0f }, shift); // 90 px up: a twentieth of the range, not a half
+    EXPECT_NEAR (plainValue (processor, "mix"), 0.05f, 0.002f);
+    mouse.drag ({ 52.0f, -150.0f }, plain); // the next 90 px count in full, from where it is
+    EXPECT_NEAR (plainValue (processor, "mix"), 0.55f, 0.002f);
+    mouse.drag ({ 52.0f, -150.0f }, shift); // pressing Shift alone moves nothing
+    EXPECT_NEAR (plainValue (processor, "mix"), 0.55f, 0.002f);
+    mouse.drag ({ 142.0f, -150.0f }, shift); // 90 px right, a tenth as far
+    EXPECT_NEAR (plainValue (processor, "mix"), 0.6f, 0.002f);
+    mouse.up ({ 142.0f, -150.0f });
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    restart();
+    knob.slider.mouseWheelMove (mouse.event ({ 52.0f, 30.0f }, 1, {}), wheel);
+    const double wholeTurn = knob.slider.getValue();
+    ASSERT_GT (wholeTurn, 0.0);
+    restart();
+    juce::Thread::sleep (5); // the slider drops a wheel event stamped with the last one's time
+    knob.slider.mouseWheelMove (mouse.event ({ 52.0f, 30.0f }, 1, juce::ModifierKeys::shiftModifier), wheel);
+    EXPECT_NEAR (knob.slider.getValue(), wholeTurn / 10.0, wholeTurn * 0.01);
+}
+
 // A control built on an ID the plug-in lacks is an error at once, not a control that turns and
 // changes nothing.
 TEST (Knob, UnknownIdIsAnError)
