@@ -19,6 +19,8 @@ void QuelvaneProcessor::setCurrentProgram (int index)
     if (static_cast<unsigned> (index) >= static_cast<unsigned> (programCount))
         return;
 
+    // The host's choice is no step; the window's comes through chooseProgram.
+    const EditRecorder::ScopedHostChange hostChange (editRecorder);
     currentProgram.exchange (index);
     programSelected.exchange (true);
 
@@ -37,6 +39,7 @@ void QuelvaneProcessor::setCurrentProgram (int index)
 
 void QuelvaneProcessor::chooseProgram (int index)
 {
+    const ScopedEditStep step (editRecorder, "Program");
     setCurrentProgram (index);
     chooseUserPreset ({});
 }

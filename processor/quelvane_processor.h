@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit_recorder.h"
 #include "editor_link.h"
 #include "engine_settings_reader.h"
 #include "factory_programs.h"
@@ -83,6 +84,10 @@ public:
 
     PlateEngine& plateEngine() noexcept { return engine; }
 
+    // The window's undo and redo, and its two settings A and B. Belongs to the instance, so it
+    // outlives a closed window; a host restore forgets it.
+    EditRecorder& edits() noexcept { return editRecorder; }
+
 private:
     static BusesProperties busLayout();
 
@@ -95,6 +100,7 @@ private:
     std::atomic<int> currentProgram { 0 };
     std::atomic<bool> programSelected { true };
     PresetChoice presetChoice { parameters };
+    EditRecorder editRecorder { *this, { [this] { return programChoice(); }, [this] (const ProgramChoice& choice) { restoreProgramChoice (choice); } } };
 
     // Written by the audio thread once per block, read by the window without a lock.
     MotionFeedback motion;

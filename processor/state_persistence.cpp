@@ -17,6 +17,26 @@ namespace
     const juce::Identifier programSelectedAttribute { "quelvaneProgramSelected" };
     const juce::Identifier userPresetAttribute { vexo_ui::userPresetProperty };
     const juce::Identifier modifiedAttribute { "quelvanePresetModified" };
+
+    // The setting A/B keeps waiting is no parameter: it leaves the tree (the first, should a state
+    // carry several). One pass, as a hostile state may hold many thousands of children.
+    std::unique_ptr<juce::XmlElement> takeCompareElement (juce::XmlElement& xml)
+    {
+        std::unique_ptr<juce::XmlElement> compare;
+        std::vector<std::unique_ptr<juce::XmlElement>> kept;
+        while (auto* child = xml.getFirstChildElement())
+        {
+            xml.removeChildElement (child, false);
+            std::unique_ptr<juce::XmlElement> owned (child);
+            if (! child->hasTagName (compareElementName))
+                kept.push_back (std::move (owned));
+            else if (compare == nullptr)
+                compare = std::move (owned);
+        }
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            xml.prependChildElement (it->release());
+        return compare;
+    }
 } // namespace
 
 PresetChoice::PresetChoice (juce::AudioProcessorValueTreeState& p) : parameters (p)
@@ -88,6 +108,7 @@ void QuelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     bool selected = false;
     juce::String userPreset;
     bool modified = false;
+    std::unique_ptr<juce::XmlElement> compare;
     {
         // The program is read with the parameters, so a state set meanwhile cannot lend its own.
         const juce::ScopedLock lock (stateLock);
@@ -96,6 +117,7 @@ void QuelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
         selected = programSelected.load();
         userPreset = presetChoice.userPreset();
         modified = presetChoice.modified();
+        compare = editRecorder.compareElement();
     }
     if (xml == nullptr)
         return;
@@ -108,6 +130,8 @@ void QuelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml->setAttribute (programSelectedAttribute, selected ? "1" : "0");
     xml->setAttribute (userPresetAttribute, userPreset);
     xml->setAttribute (modifiedAttribute, modified ? "1" : "0");
+    if (compare != nullptr)
+        xml->addChildElement (compare.release());
     copyXmlToBinary (*xml, destData);
 }
 
@@ -127,6 +151,7 @@ void QuelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     // was kept have none).
     if (vexo_ui::PresetStore::sanitizeName (userPreset) != userPreset)
         userPreset.clear();
+    auto compare = takeCompareElement (*xml);
 
     auto state = juce::ValueTree::fromXml (*xml);
     convertRetiredDecaySlope (state);
@@ -137,6 +162,7 @@ void QuelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     currentProgram.store (selectionValid ? program : 0);
     programSelected.store (selectionValid);
     presetChoice.set (userPreset, modified);
+    editRecorder.stateRestored (compare.get(), { currentProgram.load(), selectionValid, userPreset, modified }, programCount);
 }
 
 void QuelvaneProcessor::chooseUserPreset (const juce::String& name)
