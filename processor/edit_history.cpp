@@ -40,10 +40,10 @@ void EditHistory::push (EditStep step)
 {
     redoable.clear();
 
-    if (lastMayMerge && step.mergeParameter >= 0 && ! undoable.empty())
+    if (lastMayMerge && ! step.mergeParameters.empty() && ! undoable.empty())
     {
         auto& last = undoable.back();
-        if (last.mergeParameter == step.mergeParameter && step.startMs - last.endMs <= mergeWindowMs)
+        if (last.mergeParameters == step.mergeParameters && step.startMs - last.endMs <= mergeWindowMs)
         {
             last.after = std::move (step.after);
             last.endMs = step.endMs;

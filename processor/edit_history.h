@@ -46,9 +46,10 @@ struct EditStep
 {
     juce::String name;
     EditSnapshot before, after;
-    // The one parameter a mouse-wheel run or a drag moved, so the next notch can join it; -1 for
-    // a step that moved several or was done as a whole.
-    int mergeParameter = -1;
+    // The parameters whose gestures made the step, in order, so the next notch of a mouse-wheel run
+    // on the same ones (a knob, or a knob with its linked plates) can join it; empty for a step done
+    // as a whole, which never merges.
+    std::vector<int> mergeParameters;
     double startMs = 0.0, endMs = 0.0;
 
     // The parameters this step moved: an undo or redo puts back only these, so what the host

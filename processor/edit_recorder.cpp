@@ -1,5 +1,6 @@
 #include "edit_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quelvane
@@ -112,10 +113,8 @@ void EditRecorder::parameterGestureChanged (int parameterIndex, bool gestureIsSt
     {
         if (gestureDepth++ == 0 && stepDepth.load() == 0)
             openGroup();
-        if (firstParameter < 0)
-            firstParameter = parameterIndex;
-        else if (parameterIndex != firstParameter)
-            singleParameter = false;
+        if (std::find (gestured.begin(), gestured.end(), parameterIndex) == gestured.end())
+            gestured.push_back (parameterIndex);
         return;
     }
 
@@ -151,8 +150,7 @@ void EditRecorder::openGroup()
     stepBefore = capture();
     stepStartMs = nowMs();
     stepName.clear();
-    firstParameter = -1;
-    singleParameter = true;
+    gestured.clear();
     const juce::ScopedLock hold (lock);
     stepGeneration = generation;
 }
@@ -167,9 +165,10 @@ void EditRecorder::closeGroup()
     const bool explicitStep = stepName.isNotEmpty();
     if (explicitStep)
         step.name = stepName;
-    else if (auto* parameter = processor.getParameters()[firstParameter])
+    else if (auto* parameter = gestured.empty() ? nullptr : processor.getParameters()[gestured.front()])
         step.name = parameter->getName (64);
-    step.mergeParameter = ! explicitStep && singleParameter ? firstParameter : -1;
+    if (! explicitStep)
+        step.mergeParameters = gestured;
     stepName.clear();
 
     if (! step.changesAnything())

@@ -105,8 +105,7 @@ private:
     juce::String stepName;
     EditSnapshot stepBefore;
     int stepGeneration = 0;
-    int firstParameter = -1;
-    bool singleParameter = true;
+    std::vector<int> gestured; // each parameter once, in the order its first gesture came
     double stepStartMs = 0.0;
 
     std::atomic<int> changes { 0 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace quelvane;
@@ -13,14 +14,14 @@ using namespace quelvane::testing;
 namespace
 {
 // A step on a three-parameter model that moves one parameter to a value of its own.
-EditStep stepOn (int parameter, float to, double startMs, int mergeParameter = -2)
+EditStep stepOn (int parameter, float to, double startMs, std::optional<std::vector<int>> mergeParameters = {})
 {
     EditStep step;
     step.name = "P" + juce::String (parameter);
     step.before.heard.values = { 0.0f, 0.0f, 0.0f };
     step.after.heard.values = step.before.heard.values;
     step.after.heard.values[static_cast<size_t> (parameter)] = to;
-    step.mergeParameter = mergeParameter == -2 ? parameter : mergeParameter;
+    step.mergeParameters = mergeParameters.value_or (std::vector<int> { parameter });
     step.startMs = startMs;
     step.endMs = startMs + 20.0;
     return step;
@@ -60,7 +61,7 @@ TEST (EditHistoryModel, KeepsTheNewestStepsUpToItsCapacity)
     EditHistory history;
     for (int i = 0; i < EditHistory::capacity + 50; ++i)
     {
-        auto step = stepOn (i % 3, static_cast<float> (i + 1), i * 1000.0, -1);
+        auto step = stepOn (i % 3, static_cast<float> (i + 1), i * 1000.0, std::vector<int> {});
         step.name = juce::String (i);
         history.push (std::move (step));
     }
@@ -92,33 +93,36 @@ TEST (EditHistoryModel, ANewStepForgetsWhatCouldBeRedone)
 
 TEST (EditHistoryModel, WheelRunsMergeWithinTheWindowOnly)
 {
+    using Set = std::vector<int>;
     struct Case
     {
         const char* what;
-        int secondParameter, secondMerge;
+        Set first, second; // the parameters whose gestures made each step
         double gapMs; // from the first step's end to the second's start
         bool undoBetween;
         int steps;
     };
     const Case cases[] = {
-        { "next notch soon after", 0, 0, 100.0, false, 1 },
-        { "next notch at the window's edge", 0, 0, EditHistory::mergeWindowMs, false, 1 },
-        { "next notch after the window", 0, 0, EditHistory::mergeWindowMs + 1.0, false, 2 },
-        { "another parameter", 1, 1, 100.0, false, 2 },
-        { "a step of several parameters", 0, -1, 100.0, false, 2 },
-        { "an undo and redo between", 0, 0, 100.0, true, 2 },
+        { "next notch soon after", { 0 }, { 0 }, 100.0, false, 1 },
+        { "next notch at the window's edge", { 0 }, { 0 }, EditHistory::mergeWindowMs, false, 1 },
+        { "next notch after the window", { 0 }, { 0 }, EditHistory::mergeWindowMs + 1.0, false, 2 },
+        { "another parameter", { 0 }, { 1 }, 100.0, false, 2 },
+        { "a knob with its linked plates", { 0, 1, 2 }, { 0, 1, 2 }, 100.0, false, 1 },
+        { "the knob alone after its linked run", { 0, 1, 2 }, { 0 }, 100.0, false, 2 },
+        { "steps done as a whole", {}, {}, 100.0, false, 2 },
+        { "an undo and redo between", { 0 }, { 0 }, 100.0, true, 2 },
     };
     for (const auto& c : cases)
     {
         EditHistory history;
-        auto first = stepOn (0, 0.25f, 0.0);
+        auto first = stepOn (0, 0.25f, 0.0, c.first);
         history.push (first);
         if (c.undoBetween)
         {
             history.takeUndo();
             history.takeRedo();
         }
-        auto second = stepOn (c.secondParameter, 0.5f, first.endMs + c.gapMs, c.secondMerge);
+        auto second = stepOn (0, 0.5f, first.endMs + c.gapMs, c.second);
         second.before = first.after;
         history.push (second);
         EXPECT_EQ (history.undoCount(), c.steps) << c.what;
@@ -194,6 +198,17 @@ TEST (EditRecording, EachKindOfEditIsOneStep)
                  parameter (p, id).setValueNotifyingHost (0.8f);
              for (const auto& id : sizeIds)
                  parameter (p, id).endChangeGesture();
+         } },
+        { "a mouse-wheel run on a linked knob", bandParameter (0, BandField::size).row().name, [sizeIds] (QuelvaneProcessor& p) {
+             for (float v : { 0.6f, 0.7f, 0.8f })
+             {
+                 auto& focused = parameter (p, sizeIds[0]);
+                 focused.beginChangeGesture();
+                 focused.setValueNotifyingHost (v);
+                 for (size_t b = 1; b < sizeIds.size(); ++b)
+                     gesture (p, sizeIds[b], parameter (p, sizeIds[b]).convertFrom0to1 (v));
+                 focused.endChangeGesture();
+             }
          } },
         { "apply metal: a step around several gestures", "Apply metal", [] (QuelvaneProcessor& p) {
              const ScopedEditStep step (p.edits(), "Apply metal");
