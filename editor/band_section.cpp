@@ -1,6 +1,7 @@
 #include "band_section.h"
 
 #include "crossover_limits.h"
+#include "edit_recorder.h"
 #include "editor_layout.h"
 #include "font_options.h"
 #include "frequency_text.h"
@@ -294,6 +295,7 @@ void BandSection::applyMetalToAll()
     if (source == nullptr)
         return;
     const float value = source->getValue();
+    const ScopedEditStep step (processor.edits(), "Apply metal");
     for (int band = 0; band < 4; ++band)
         if (band != focusedBand)
             if (auto* parameter = parameters.getParameter (bandParameterId (band, BandField::material)))

@@ -99,6 +99,14 @@ constexpr Box globalKnob (int index) noexcept
 
 constexpr Box sidechainPanel { 12, 596, 976, 150 };
 
+// The strip under the sidechain card: undo and redo at the left, A/B compare at the right.
+constexpr Box editStrip { 0, sidechainPanel.y + sidechainPanel.h, width, height - (sidechainPanel.y + sidechainPanel.h) };
+constexpr Box undoButton { 20, 752, 72, 24 };
+constexpr Box redoButton { 98, 752, 72, 24 };
+constexpr Box compareA { 792, 752, 32, 24 };
+constexpr Box compareB { 828, 752, 32, 24 };
+constexpr Box compareCopy { 866, 752, 122, 24 };
+
 // The zoom a window opens at: the instance's own, else the user's last, else 1; kept in 0.7-2.
 // Anything not a positive finite number counts as absent.
 inline double restoredZoom (double stateZoom, double settingsZoom) noexcept

@@ -25,6 +25,7 @@ PlateEditor::PlateEditor (EditorLink& p)
       bands (p),
       globals (p.parameterTree()),
       sidechain (p),
+      strip (p.edits()),
       contextMenuCatcher ([this] (juce::Point<int> at) { showZoomMenu (at); })
 {
     tooltipWindow.setName ("tooltip");
@@ -34,7 +35,8 @@ PlateEditor::PlateEditor (EditorLink& p)
     addAndMakeVisible (content);
     content.setInterceptsMouseClicks (false, true);
     for (juce::Component* section : { static_cast<juce::Component*> (&header), static_cast<juce::Component*> (&bands),
-                                      static_cast<juce::Component*> (&globals), static_cast<juce::Component*> (&sidechain) })
+                                      static_cast<juce::Component*> (&globals), static_cast<juce::Component*> (&sidechain),
+                                      static_cast<juce::Component*> (&strip) })
         content.addAndMakeVisible (section);
     addAndMakeVisible (contextMenuCatcher);
 
@@ -77,6 +79,8 @@ PlateEditor::~PlateEditor()
     stopTimer();
     zoomSettings.storeZoom (zoom());
     header.closeAboutBox();
+    if (auto* source = keySource.getComponent())
+        source->removeKeyListener (this);
     setLookAndFeel (nullptr);
 }
 
@@ -95,10 +99,44 @@ void PlateEditor::resized()
     bands.setBounds (toRect (layout::bandSection));
     globals.setBounds (toRect (layout::globalPanel));
     sidechain.setBounds (toRect (layout::sidechainPanel));
+    strip.setBounds (toRect (layout::editStrip));
     fitKnobValueTexts();
 
     if (getWidth() > 0) // not while the window is still being built at no size
         zoomSettings.storeStateZoom (zoom());
+}
+
+void PlateEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == keySource.getComponent())
+        return;
+    if (auto* old = keySource.getComponent())
+        old->removeKeyListener (this);
+    keySource = top;
+    top->addKeyListener (this);
+}
+
+bool PlateEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    auto& edits = processor.edits();
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        if (! edits.canUndo())
+            return false;
+        edits.undo();
+        return true;
+    }
+    if (key == juce::KeyPress ('z', command | shift, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        if (! edits.canRedo())
+            return false;
+        edits.redo();
+        return true;
+    }
+    return false;
 }
 
 void PlateEditor::timerCallback()

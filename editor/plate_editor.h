@@ -2,6 +2,7 @@
 
 #include "band_section.h"
 #include "context_menu_catcher.h"
+#include "edit_strip.h"
 #include "editor_layout.h"
 #include "editor_link.h"
 #include "font_routing.h"
@@ -20,7 +21,7 @@ namespace quelvane
 
 // The plug-in window: a frame that scales a fixed 1000 x 782 layout (`content`) by the window's
 // width and composes its sections, owns the skin and zoom, and polls what the processor publishes.
-class PlateEditor : public juce::AudioProcessorEditor, private juce::Timer
+class PlateEditor : public juce::AudioProcessorEditor, private juce::Timer, private juce::KeyListener
 {
 public:
     explicit PlateEditor (EditorLink&);
@@ -28,6 +29,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     void showZoomMenu (juce::Point<int> screenPosition);
     // The zoom and skin menu; zooms whose window would not fit the screen are greyed.
@@ -49,6 +51,7 @@ public:
     BandSection& bandSection() noexcept { return bands; }
     GlobalPanel& globalPanel() noexcept { return globals; }
     SidechainPanel& sidechainPanel() noexcept { return sidechain; }
+    EditStrip& editStrip() noexcept { return strip; }
     PlateView& plateViewComponent() noexcept { return bands.plateView; }
     PlateThumbnail& thumbnail (int band) noexcept { return *bands.thumbnails[static_cast<size_t> (band)]; }
     CrossoverDivider& divider (int k) noexcept { return *bands.dividers[static_cast<size_t> (k)]; }
@@ -64,6 +67,11 @@ public:
     LimitLed& limiterLamp() noexcept { return header.limitLed; }
     juce::CallOutBox* aboutBox() noexcept { return header.aboutBox(); }
     void runTimerOnce() { timerCallback(); }
+
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (Cmd on macOS), wherever in the window the keys
+    // land; anything else, or nothing to undo, is left to the host.
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    using juce::Component::keyPressed;
 
 private:
     void timerCallback() override;
@@ -81,7 +89,10 @@ private:
     BandSection bands;
     GlobalPanel globals;
     SidechainPanel sidechain;
+    EditStrip strip;
     ContextMenuCatcher contextMenuCatcher;
+    // The window's top-level component, which hears keys no component in the window took.
+    juce::Component::SafePointer<juce::Component> keySource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateEditor)
 };

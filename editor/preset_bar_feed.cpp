@@ -1,5 +1,7 @@
 #include "preset_bar_feed.h"
 
+#include "edit_recorder.h"
+
 #include <algorithm>
 
 namespace quelvane
@@ -38,8 +40,14 @@ vexo_ui::PresetBar::Config PresetBarFeed::config()
         config.factoryNames.add (processor.audioProcessor().getProgramName (index));
     config.onFactorySelected = [this] (int k) {
         if (k >= 0 && k < static_cast<int> (factoryOrder.size()))
+        {
+            const ScopedEditStep step (processor.edits(), "Program");
             processor.chooseProgram (factoryOrder[static_cast<size_t> (k)]);
+        }
     };
+    // A preset loaded from the bar is one step, undone as one; a state the host restores is none.
+    config.beforeUserPresetLoad = [this] { processor.edits().beginStep ("Preset"); };
+    config.afterUserPresetLoad = [this] { processor.edits().endStep(); };
     config.onUserPresetChosen = [this] (const juce::String& name) { processor.chooseUserPreset (name); };
     config.onUserPresetRenamed = [this] (const juce::String& name) { processor.renameUserPreset (name); };
     return config;

@@ -9,6 +9,8 @@
 namespace quelvane
 {
 
+class EditRecorder;
+
 // What the preset bar shows and a restored session brings back: the factory program or user preset
 // last chosen, and whether the sound was edited since.
 struct ProgramChoice
@@ -58,6 +60,9 @@ public:
     virtual void storeWindowSetting (const juce::Identifier& name, const juce::var& value) = 0;
 
     virtual UpdateChecker& updateChecker() noexcept = 0;
+
+    // What the window did, to undo and redo, and its two settings A and B.
+    virtual EditRecorder& edits() noexcept = 0;
 };
 
 } // namespace quelvane

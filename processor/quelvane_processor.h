@@ -86,7 +86,7 @@ public:
 
     // The window's undo and redo, and its two settings A and B. Belongs to the instance, so it
     // outlives a closed window; a host restore forgets it.
-    EditRecorder& edits() noexcept { return editRecorder; }
+    EditRecorder& edits() noexcept override { return editRecorder; }
 
 private:
     static BusesProperties busLayout();

@@ -305,6 +305,8 @@ void PresetBar::handleSelection()
         return;
 
     const auto name = userNames[index];
+    if (config.beforeUserPresetLoad)
+        config.beforeUserPresetLoad();
     const auto result = store.loadUserPreset (name);
     if (result.wasOk())
     {
@@ -314,7 +316,9 @@ void PresetBar::handleSelection()
         if (config.onUserPresetChosen)
             config.onUserPresetChosen (name);
     }
-    else
+    if (config.afterUserPresetLoad)
+        config.afterUserPresetLoad();
+    if (result.failed())
     {
         notifyError (result.getErrorMessage());
         populate(); // drops a vanished preset and shows the previous selection again

@@ -25,6 +25,9 @@ public:
         std::function<void (const juce::String&)> onUserPresetChosen;
         // The chosen preset's new name, or none when it was deleted; the sound is unchanged.
         std::function<void (const juce::String&)> onUserPresetRenamed;
+        // Around the bar's load of a user preset into the owner (and the choice that follows it),
+        // whether it loads or not, so the owner can make the load one step of its own.
+        std::function<void()> beforeUserPresetLoad, afterUserPresetLoad;
     };
 
     // What the owner's sound was last chosen from: a user preset by name, else a factory position

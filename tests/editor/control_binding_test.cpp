@@ -16,12 +16,17 @@ using namespace quelvane::testing;
 namespace
 {
 // The controls of the window that drive no parameter of their own: the about box, the update check,
-// copying a metal, the link switch and the preset bar. Anything else unbound would be a control that
-// turns and changes nothing.
+// copying a metal, the link switch, the preset bar, undo and redo, and A/B compare. Anything else
+// unbound would be a control that turns and changes nothing.
 const std::set<std::string> unboundControls {
     "About Quelvane",
     "Apply metal to all plates",
+    "Copy setting",
     "Link plate edits",
+    "Redo",
+    "Setting A",
+    "Setting B",
+    "Undo",
     "button Check for Updates",
     "preset bar",
 };
