@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace quelvane::validation;
 
@@ -45,6 +46,48 @@ void turnWheelAt (::Window window, int x, int y, int clicks)
         XTestFakeButtonEvent (display, 4, True, CurrentTime);
         XTestFakeButtonEvent (display, 4, False, CurrentTime);
     }
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+// A left click at a point of a window, through the X server's test extension.
+void clickAt (::Window window, int x, int y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+// Ctrl and a letter typed into the deepest window at a point, as a user types into the plug-in's
+// window once the host gave it the keyboard.
+void typeControlKeyAt (::Window window, int x, int y, KeySym letter, bool shift)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    ::Window target = window, child = 0;
+    int cx = x, cy = y;
+    while (XTranslateCoordinates (display, window, target, x, y, &cx, &cy, &child) && child != 0)
+        target = child;
+    XSetInputFocus (display, target, RevertToParent, CurrentTime);
+    XSync (display, False);
+    const auto control = XKeysymToKeycode (display, XK_Control_L);
+    const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+    const auto key = XKeysymToKeycode (display, letter);
+    XTestFakeKeyEvent (display, control, True, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent (display, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent (display, key, True, CurrentTime);
+    XTestFakeKeyEvent (display, key, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent (display, shiftKey, False, CurrentTime);
+    XTestFakeKeyEvent (display, control, False, CurrentTime);
     XSync (display, False);
     XCloseDisplay (display);
 }
@@ -91,6 +134,61 @@ TEST_P (WindowEdit, MixTurnedInThePlugInsWindowReachesTheHost)
     EXPECT_GT (mix->getValue(), 0.35f);
     std::cout << "[ figures  ] " << formatName (GetParam()) << ": Mix " << mix->getValue() << " in the host after three wheel clicks"
               << std::endl;
+    editor->removeFromDesktop();
+    editor.reset();
+    dispatchUntil ([] { return false; }, 100);
+}
+
+// The same turn undone and redone from the window's strip, and by its keys: each reaches the host
+// as an edit of its own.
+TEST_P (WindowEdit, UndoAndRedoInThePlugInsWindowReachTheHost)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    auto plugin = instantiate (GetParam());
+    const auto parameters = realParameters (GetParam(), *plugin);
+    auto* mix = parameters.at ("mix");
+    Rig rig (*plugin, GetParam());
+    rig.prepare (48000.0, 256);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    dispatchUntil ([] { return false; }, 1000);
+    ASSERT_EQ (editor->getWidth(), 1000);
+    const auto hostWindow = reinterpret_cast<::Window> (editor->getPeer()->getNativeHandle());
+    const auto hostShows = [&] (auto&& wanted, int timeoutMs) {
+        return dispatchUntil ([&] {
+            EXPECT_EQ (rig.process (256, Signal::noise), "");
+            return wanted (mix->getValue());
+        },
+                              timeoutMs);
+    };
+
+    const float start = mix->getValue();
+    bool turned = false;
+    for (int attempt = 0; attempt < 20 && ! turned; ++attempt)
+    {
+        turnWheelAt (hostWindow, 656 + 53, 502 + 28, 3);
+        turned = hostShows ([&] (float v) { return std::abs (v - start) > 1.0e-3f; }, 500);
+    }
+    ASSERT_TRUE (turned);
+    hostShows ([] (float) { return false; }, 600); // the wheel run's last notch is in
+    const float turnedTo = mix->getValue();
+
+    // The strip's Undo and Redo, in the window's layout at zoom 1.
+    clickAt (hostWindow, 20 + 36, 752 + 12);
+    EXPECT_TRUE (hostShows ([&] (float v) { return std::abs (v - start) < 1.0e-6f; }, 2000)) << "after Undo the host shows " << mix->getValue();
+    clickAt (hostWindow, 98 + 36, 752 + 12);
+    EXPECT_TRUE (hostShows ([&] (float v) { return std::abs (v - turnedTo) < 1.0e-6f; }, 2000)) << "after Redo the host shows " << mix->getValue();
+
+    typeControlKeyAt (hostWindow, 500, 300, XK_z, false);
+    EXPECT_TRUE (hostShows ([&] (float v) { return std::abs (v - start) < 1.0e-6f; }, 2000)) << "after Ctrl+Z the host shows " << mix->getValue();
+    typeControlKeyAt (hostWindow, 500, 300, XK_z, true);
+    EXPECT_TRUE (hostShows ([&] (float v) { return std::abs (v - turnedTo) < 1.0e-6f; }, 2000)) << "after Ctrl+Shift+Z the host shows " << mix->getValue();
+
     editor->removeFromDesktop();
     editor.reset();
     dispatchUntil ([] { return false; }, 100);
