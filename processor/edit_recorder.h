@@ -72,7 +72,6 @@ public:
     // waiting setting from the state, or a copy of the restored one when it has none. Any thread;
     // call it after the state is in place, with the state's compare element or null.
     void stateRestored (const juce::XmlElement* compareElement, const ProgramChoice& restoredChoice, int programCount);
-    bool restoringInsideStep() const;
     // For a state being saved; any thread.
     std::unique_ptr<juce::XmlElement> compareElement() const;
 
@@ -80,6 +79,7 @@ private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    bool restoringInsideStep() const;
     void openGroup();
     void closeGroup();
     Setting captureSetting() const;
