@@ -2,6 +2,7 @@
 #include "editor_test_support.h"
 #include "parameter_catalogue.h"
 #include "plate_editor.h"
+#include "plate_geometry.h"
 #include "preset_store.h"
 #include "processor_test_support.h"
 
@@ -104,6 +105,102 @@ TEST_F (EditStripWindow, KeysUndoAndRedoWhereverTheyLand)
     }
     EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('y', ctrl, 0))); // nothing left to redo
     EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('x', ctrl, 0)));
+}
+
+// Every kind of edit the window makes, through its own widgets, is one step: undone, every
+// parameter is back; redone, every parameter is as the edit left it.
+TEST_F (EditStripWindow, EachKindOfEditIsOneStep)
+{
+    auto editor = open();
+    auto& edits = processor->edits();
+    const auto values = [this] {
+        std::vector<float> v;
+        for (auto* parameter : processor->getParameters())
+            v.push_back (parameter->getValue());
+        return v;
+    };
+    const auto wheel = [] (juce::Slider& slider, int notches) {
+        Mouse mouse { slider };
+        juce::MouseWheelDetails details {};
+        details.deltaY = 0.1f;
+        for (int i = 0; i < notches; ++i)
+        {
+            juce::Thread::sleep (5); // each notch stamped with a time of its own
+            slider.mouseWheelMove (mouse.event ({ 52.0f, 30.0f }, 1, {}), details);
+        }
+    };
+    const auto handleCentre = [&editor] (PlateHandle handle) {
+        auto& view = editor->plateViewComponent();
+        const auto p = view.handlePosition (handle);
+        const auto c = plate::handleCentre (view.plateBounds(), p.x, p.y);
+        return juce::Point<float> (c.x, c.y);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } kinds[] {
+        { "knob drag", [&] { dragUp (editor->globalKnob (1), 30.0f); } },
+        { "wheel run", [&] { wheel (editor->globalKnob (3).slider, 4); } },
+        { "typed value",
+          [&] {
+              juce::Label* box = nullptr;
+              for (auto* child : editor->globalKnob (4).slider.getChildren())
+                  if (auto* label = dynamic_cast<juce::Label*> (child))
+                      box = label;
+              ASSERT_NE (box, nullptr);
+              box->showEditor();
+              ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+              box->getCurrentTextEditor()->setText ("25", false);
+              box->hideEditor (false); // as Return does
+          } },
+        { "plate handle drag",
+          [&] {
+              Mouse mouse { editor->plateViewComponent() };
+              const auto from = handleCentre (PlateHandle::Driver);
+              mouse.down (from);
+              mouse.drag (from + juce::Point<float> (30.0f, 10.0f));
+              mouse.drag (from + juce::Point<float> (60.0f, 20.0f));
+              mouse.up (from + juce::Point<float> (60.0f, 20.0f));
+          } },
+        { "divider drag",
+          [&] {
+              Mouse mouse { editor->divider (1) };
+              mouse.down ({ 36.0f, 11.0f });
+              mouse.drag ({ 60.0f, 11.0f });
+              mouse.up ({ 60.0f, 11.0f });
+          } },
+        { "plate count", [&] { editor->countSelector().button (1).triggerClick(); } },
+        { "metal", [&] { editor->thumbnail (2).materialBox.setSelectedItemIndex (3, juce::sendNotificationSync); } },
+        { "mute", [&] { editor->thumbnail (0).muteButton.triggerClick(); } },
+        { "solo", [&] { editor->thumbnail (1).soloButton.triggerClick(); } },
+        { "linked edit",
+          [&] {
+              editor->linkSwitch().setToggleState (true, juce::sendNotificationSync);
+              dragUp (editor->focusKnob (0), 40.0f);
+          } },
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.what);
+        const auto before = values();
+        const int steps = edits.undoCount();
+        kind.edit();
+        runMessagesFor (10);
+        const auto after = values();
+        ASSERT_NE (after, before);
+        EXPECT_EQ (edits.undoCount(), steps + 1) << edits.undoName();
+        edits.undo();
+        EXPECT_EQ (values(), before);
+        edits.redo();
+        EXPECT_EQ (values(), after);
+        juce::Thread::sleep (600); // no merging into the next kind's step
+    }
+    // The linked edit moved the size of every plate in its one step.
+    edits.undo();
+    const auto size = [this] (int band) { return processor->parameterTree().getParameter (bandParameterId (band, BandField::size))->getValue(); };
+    EXPECT_FLOAT_EQ (size (0), size (3));
 }
 
 // Composite actions of the window are one step each.
