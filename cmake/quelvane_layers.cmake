@@ -20,10 +20,11 @@ function(quelvane_add_layers)
     target_link_libraries(${fw} PRIVATE ${arg_MODULES})
 
     # The framework's headers and definitions as the archive compiles them. The headers come from the
-    # modules, not the archive, whose include folders are the layers' own.
+    # modules, not the archive, whose include folders are the layers' own. SYSTEM: the framework's
+    # inline code answers to its own warnings, not to the stricter ones our code takes.
     add_library(${p}framework_headers INTERFACE)
     foreach(module ${arg_MODULES})
-        target_include_directories(${p}framework_headers INTERFACE
+        target_include_directories(${p}framework_headers SYSTEM INTERFACE
             $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     target_compile_definitions(${p}framework_headers INTERFACE
@@ -43,6 +44,8 @@ function(quelvane_add_layers)
         add_library(${p}${layer} OBJECT ${sources})
         target_include_directories(${p}${layer} PUBLIC ${root}/${layer})
         target_link_libraries(${p}${layer} PRIVATE ${p}framework_headers)
+        # JUCE 8's recommended warnings compare no floats exactly; ours only, not the framework's.
+        target_compile_options(${p}${layer} PRIVATE -Wfloat-equal)
         target_compile_features(${p}${layer} PUBLIC cxx_std_17)
         if(visibility)
             set_target_properties(${p}${layer} PROPERTIES CXX_VISIBILITY_PRESET ${visibility})

@@ -5,6 +5,8 @@
 #include "value_text_fit.h"
 #include "vexo_look_and_feel.h"
 
+#include <functional>
+
 namespace quelvane
 {
 
@@ -67,8 +69,9 @@ float Knob::widestValueTextPerHeight()
 void Knob::setValueTextHeight (float height, float widestPerHeight)
 {
     const value_text::Room room { widestPerHeight, getWidth() };
+    // Any other height at all: the text is fitted to the height it is given.
     const bool newHeight = ! slider.getProperties().contains ("valueTextHeight")
-                           || static_cast<float> (slider.getProperties()["valueTextHeight"]) != height;
+                           || ! std::equal_to<float>() (static_cast<float> (slider.getProperties()["valueTextHeight"]), height);
     slider.getProperties().set ("valueTextHeight", height);
     const int width = value_text::boxWidth (room, height);
     if (slider.getTextBoxWidth() != width)

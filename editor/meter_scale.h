@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 // The level meters' scale and ballistics, free of the framework so they can be checked by number.
 namespace quelvane::meter
@@ -60,7 +61,9 @@ struct Ballistics
 
         const float k = r > displayRms ? rmsRise : rmsFall;
         displayRms = r + (displayRms - r) * k;
-        if (r == 0.0f && displayRms < silenceFloor)
+        // Only true silence lets the meter drop to zero; the faintest reading keeps it showing.
+        const std::equal_to<float> same;
+        if (same (r, 0.0f) && displayRms < silenceFloor)
             displayRms = 0.0f;
 
         if (p >= heldPeak)
@@ -75,7 +78,7 @@ struct Ballistics
         else
         {
             heldPeak = p + (heldPeak - p) * peakFall;
-            if (p == 0.0f && heldPeak < silenceFloor)
+            if (same (p, 0.0f) && heldPeak < silenceFloor)
                 heldPeak = 0.0f;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The plate drawings' geometry and maths, free of the framework so that they are tested by number and
@@ -20,7 +21,12 @@ struct Rect
     bool isEmpty() const noexcept { return ! (w > 0.0f && h > 0.0f); }
     float right() const noexcept { return x + w; }
     float bottom() const noexcept { return y + h; }
-    bool operator== (const Rect& o) const noexcept { return x == o.x && y == o.y && w == o.w && h == o.h; }
+    // Exactly: a cached drawing is kept for the very rectangle it was drawn in.
+    bool operator== (const Rect& o) const noexcept
+    {
+        const std::equal_to<float> same;
+        return same (x, o.x) && same (y, o.y) && same (w, o.w) && same (h, o.h);
+    }
     bool operator!= (const Rect& o) const noexcept { return ! operator== (o); }
 };
 

@@ -7,6 +7,7 @@
 #include "vexo_look_and_feel.h"
 
 #include <cmath>
+#include <functional>
 
 namespace quelvane
 {
@@ -225,8 +226,9 @@ std::unique_ptr<juce::AccessibilityHandler> PlateThumbnail::createAccessibilityH
 void PlateThumbnail::rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background)
 {
     const float stiffness = unitClamp (values.stiffness);
+    // Exactly: the cache holds the drawing of these very values.
     if (cache.valid && cache.rect == rect && cache.background == background && cache.material == values.material
-        && cache.stiffness == stiffness)
+        && std::equal_to<float>() (cache.stiffness, stiffness))
         return;
 
     cache.valid = true;
@@ -272,7 +274,8 @@ void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity, fl
     const auto area = plate::toRectangle (rect);
 
     const float pixelScale = plate::pixelScaleOf (g);
-    if (! cache.miniature.isValid() || cache.miniature.pixelScale() != pixelScale || cache.miniatureOpacity != textureOpacity)
+    const std::equal_to<float> same; // the miniature is drawn for this very scale and opacity
+    if (! cache.miniature.isValid() || ! same (cache.miniature.pixelScale(), pixelScale) || ! same (cache.miniatureOpacity, textureOpacity))
     {
         cache.miniatureOpacity = textureOpacity;
         const float roughness = metal.roughness;

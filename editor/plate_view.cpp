@@ -74,8 +74,8 @@ void PlateView::setBand (int band)
     const Field fields[] {
         { BandField::size, [this] (float v) { values.size = v; } },
         { BandField::stiffness, [this] (float v) {
-             // A new band's value is not a change of this plate's stiffness.
-             if (v != values.stiffness && ! sendingInitialUpdates)
+             // A new band's value is not a change of this plate's stiffness; any other value is.
+             if (! std::equal_to<float>() (v, values.stiffness) && ! sendingInitialUpdates)
              {
                  animation.stiffnessFlash = 1.0f;
                  restartTimer();
@@ -250,7 +250,7 @@ void PlateView::writePosition (const HandleParameters& target, plate::Point posi
         if (p == nullptr)
             return;
         const float normalised = p->convertTo0to1 (plain);
-        if (normalised != p->getValue())
+        if (! std::equal_to<float>() (normalised, p->getValue())) // the host hears only a change
             p->setValueNotifyingHost (normalised);
     };
     write (target.x, position.x);

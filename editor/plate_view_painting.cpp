@@ -4,6 +4,7 @@
 #include "vexo_look_and_feel.h"
 
 #include <cmath>
+#include <functional>
 
 namespace quelvane
 {
@@ -32,10 +33,11 @@ namespace
 void PlateView::rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background, float pixelScale)
 {
     const float stiffness = values.stiffness > 0.0f ? std::min (values.stiffness, 1.0f) : 0.0f;
-    if (cache.valid && cache.rect == rect && cache.background == background && cache.stiffness == stiffness
+    // Exactly: the cache holds the drawing of these very values.
+    if (cache.valid && cache.rect == rect && cache.background == background && std::equal_to<float>() (cache.stiffness, stiffness)
         && cache.material == values.material && cache.band == focusedBand)
     {
-        if (cache.body.pixelScale() != pixelScale)
+        if (! std::equal_to<float>() (cache.body.pixelScale(), pixelScale))
             renderLayers (pixelScale);
         return;
     }
@@ -181,7 +183,7 @@ void PlateView::paint (juce::Graphics& g)
     g.fillPath (cache.rim);
 
     const float glow = plate::decayGlow (values.decay, values.bandDecay, metal.decayFactor);
-    if (cache.glowWidth != 2.0f * glow + 1.5f)
+    if (! std::equal_to<float>() (cache.glowWidth, 2.0f * glow + 1.5f)) // drawn for this very width
     {
         cache.glowWidth = 2.0f * glow + 1.5f;
         cache.glow = stroked (cache.outline, cache.glowWidth);
@@ -209,9 +211,9 @@ void PlateView::paint (juce::Graphics& g)
         for (const auto handle : { PlateHandle::PickupLeft, PlateHandle::PickupRight })
         {
             const auto p = handlePosition (handle);
-            const auto centre = plate::handleCentre (rect, p.x, p.y);
+            const auto mount = plate::handleCentre (rect, p.x, p.y);
             juce::Path ring;
-            ring.addEllipse (disc (centre, 2.0f * radius));
+            ring.addEllipse (disc (mount, 2.0f * radius));
             juce::Path wide, narrow;
             juce::PathStrokeType (2.8f).createDashedStroke (wide, ring, dashes, 2);
             juce::PathStrokeType (1.2f).createDashedStroke (narrow, ring, dashes, 2);
@@ -220,8 +222,8 @@ void PlateView::paint (juce::Graphics& g)
             g.setColour (plate::pickupColour);
             g.fillPath (narrow);
 
-            const plate::Point dot { centre.x + radius * std::cos (animation.orbitPhase),
-                                     centre.y + radius * std::sin (animation.orbitPhase) };
+            const plate::Point dot { mount.x + radius * std::cos (animation.orbitPhase),
+                                     mount.y + radius * std::sin (animation.orbitPhase) };
             g.setColour (withAlpha (plate::pickupColour.brighter (0.45f), 0.95f * o));
             g.fillEllipse (disc (dot, 5.2f));
             g.setColour (withAlpha (ink, 0.9f * o));

@@ -1,5 +1,7 @@
 #include "mode_bank.h"
 
+#include "exact_float.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -260,7 +262,7 @@ void ModeBank::refreshRange (int first, int n) noexcept
         if (current.drift[b] > 0.0f)
             f *= driftFactor (current.drift[b], drift, modeM[i], modeN[i], b);
         const double bend = whoopBend (whoop, current.whoop[b]);
-        if (bend > 0.0 || pitchMod != 0.0f)
+        if (bend > 0.0 || ! isExactlyZero (pitchMod)) // no bend at all leaves the frequency as it is
             f *= pitchFactor (pitchMod, bend);
 
         // Near Nyquist a resonator aliases or goes unstable: mute it until it comes back down.
@@ -316,7 +318,7 @@ void ModeBank::refreshRange (int first, int n) noexcept
 
 void ModeBank::repeatStateCheck (int i) noexcept
 {
-    if (energyTerm[i] == mutedTerm || ! std::isfinite (y1[i]) || ! std::isfinite (y2[i]))
+    if (exactlySame (energyTerm[i], mutedTerm) || ! std::isfinite (y1[i]) || ! std::isfinite (y2[i]))
         y1[i] = y2[i] = 0.0f;
 }
 
@@ -445,7 +447,7 @@ void ModeBank::sweep() noexcept
 
 void ModeBank::idleCheck() noexcept
 {
-    if (! silent && count > 0 && inputPeak == 0.0f)
+    if (! silent && count > 0 && isExactlyZero (inputPeak))
     {
         float largest = 0.0f;
         for (int i = 0; i < count; ++i)
@@ -469,7 +471,7 @@ void ModeBank::process (const float* input, float* left, float* right, int n) no
 
     if (silent)
     {
-        if (peak == 0.0f)
+        if (isExactlyZero (peak)) // any input at all wakes the bank
             return;
         silent = false;
     }

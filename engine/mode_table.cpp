@@ -1,6 +1,7 @@
 #include "mode_table.h"
 
 #include "band_weights.h"
+#include "exact_float.h"
 
 #include <algorithm>
 #include <array>
@@ -174,8 +175,9 @@ bool geometryChanged (const ModeGeometry& kept, const ModeGeometry& next) noexce
             if (std::abs (x[i] - y[i]) > 1e-4f)
                 return true;
     }
+    // Any move of a crossover at all: the bands are split exactly where the table says.
     for (int k = 0; k < 3; ++k)
-        if (kept.xover[k] != next.xover[k])
+        if (! exactlySame (kept.xover[k], next.xover[k]))
             return true;
     return kept.plates != next.plates;
 }

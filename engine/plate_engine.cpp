@@ -1,5 +1,7 @@
 #include "plate_engine.h"
 
+#include "exact_float.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -227,7 +229,7 @@ void PlateEngine::processSubBlock (const float* inLeft, const float* inRight, fl
         const float mono = WetChain::monoInput (inLeft[i], inRight[i]);
         sources.followMain (mono);
         bankInput[i] = mono;
-        silentIn = silentIn && mono == 0.0f;
+        silentIn = silentIn && isExactlyZero (mono);
     }
     const bool rest = silentIn && restingAllowed && resting();
     if (! rest)

@@ -1,5 +1,7 @@
 #include "wet_chain.h"
 
+#include "exact_float.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -155,7 +157,7 @@ float WetChain::frontEnd (float mono, int positionInTick) noexcept
 
     line[writeIndex] = t;
     writeIndex = (writeIndex + 1) & lineMask;
-    zeroRun = t == 0.0f ? std::min (zeroRun + 1, lineMask + 1) : 0;
+    zeroRun = isExactlyZero (t) ? std::min (zeroRun + 1, lineMask + 1) : 0;
 
     // Linear within the tick, so the delay arrives at this tick's value on its last sample.
     const float d = previousPredelay
@@ -184,10 +186,11 @@ float WetChain::readLagrange (const float* ring, std::uint32_t mask, std::uint32
 bool WetChain::atRest() const noexcept
 {
     // The limiter's envelope takes seconds to die away, but below the threshold it never reaches the
-    // output: the next peak above the threshold replaces it.
-    return zeroRun > lineMask && lowCutState1 == 0.0f && lowCutState2 == 0.0f && tiltState == 0.0f
-           && sideHighPass[0].s1 == 0.0f && sideHighPass[0].s2 == 0.0f && sideHighPass[1].s1 == 0.0f
-           && sideHighPass[1].s2 == 0.0f && limEnvelope <= limiterThreshold && limGain == 1.0;
+    // output: the next peak above the threshold replaces it. Exactly zero and exactly unity: resting
+    // skips the filters, so only states that would pass silence unchanged may rest.
+    return zeroRun > lineMask && isExactlyZero (lowCutState1) && isExactlyZero (lowCutState2) && isExactlyZero (tiltState)
+           && isExactlyZero (sideHighPass[0].s1) && isExactlyZero (sideHighPass[0].s2) && isExactlyZero (sideHighPass[1].s1)
+           && isExactlyZero (sideHighPass[1].s2) && limEnvelope <= limiterThreshold && exactlySame (limGain, 1.0);
 }
 
 void WetChain::passSilence (int n) noexcept
@@ -220,7 +223,7 @@ void WetChain::processWetPair (float* left, float* right, int n) noexcept
         const double target = limEnvelope > limiterThreshold ? static_cast<double> (limiterThreshold / limEnvelope) : 1.0;
         const double a = limGain > target ? gainAttack : gainRelease;
         limGain = (limGain - target) * a + target;
-        if (target == 1.0 && limGain > 0.999999)
+        if (exactlySame (target, 1.0) && limGain > 0.999999) // unity is set above, never computed
             limGain = 1.0;
 
         const float gain = static_cast<float> (limGain);
@@ -242,8 +245,8 @@ void WetChain::mix (const float* inLeft, const float* inRight, float* outLeft, f
         const float r = std::isfinite (inRight[i]) ? inRight[i] : 0.0f;
 
         if (monoOut)
-            outLeft[i] = w == 0.0f ? d * l : d * l + w * ((wetLeft[i] + wetRight[i]) * 0.5f);
-        else if (w == 0.0f)
+            outLeft[i] = isExactlyZero (w) ? d * l : d * l + w * ((wetLeft[i] + wetRight[i]) * 0.5f);
+        else if (isExactlyZero (w)) // a fully dry mix leaves the wet buffers unread
         {
             outLeft[i] = d * l;
             outRight[i] = d * r;

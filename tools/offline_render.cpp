@@ -2,6 +2,7 @@
 
 #include "audio_files.h"
 #include "command_line.h"
+#include "exact_float.h"
 
 #include "factory_programs.h"
 #include "parameter_catalogue.h"
@@ -207,7 +208,7 @@ namespace
         for (int decimals = 0; decimals <= 9; ++decimals)
         {
             std::snprintf (text, sizeof (text), "%.*f", decimals, static_cast<double> (value));
-            if (const auto back = parseNumber (text); back && static_cast<float> (*back) == value)
+            if (const auto back = parseNumber (text); back && exactlySame (static_cast<float> (*back), value)) // reads back as this very float
                 break;
         }
         return text;

@@ -2,6 +2,7 @@
 
 #include "audio_files.h"
 #include "command_line.h"
+#include "exact_float.h"
 
 #include <cstdlib>
 #include <tuple>
@@ -266,7 +267,7 @@ ParseResult parseOptions (const juce::StringArray& args)
     if (! block.empty())
     {
         const auto number = parseNumber (given (block));
-        if (! number || *number < 1 || *number > 65536 || *number != std::floor (*number))
+        if (! number || *number < 1 || *number > 65536 || ! exactlySame (*number, std::floor (*number)))
             return { std::nullopt, "--block needs a whole number from 1 to 65536, not \"" + given (block) + "\"" };
         options.blockSize = static_cast<int> (*number);
     }

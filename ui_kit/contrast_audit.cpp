@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -154,9 +155,10 @@ namespace
             const float height = font.getHeight();
             const bool bold = font.isBold() || typeface->getStyle().containsIgnoreCase ("bold");
 
+            // A run is one font, whose glyphs all carry the very same height.
             Run* run = runs.empty() ? nullptr : &runs.back();
             if (run != nullptr
-                && (run->drawing != drawings || std::abs (run->baseline - origin.y) > 0.5f || run->height != height
+                && (run->drawing != drawings || std::abs (run->baseline - origin.y) > 0.5f || ! std::equal_to<float>() (run->height, height)
                     || origin.x < run->nextX - 0.5f * height || origin.x - run->nextX > height))
                 run = nullptr;
             if (run == nullptr)
@@ -169,7 +171,9 @@ namespace
             const auto character = characterOf (*typeface, glyph);
             run->text << character;
             run->area = run->area.getUnion (box);
-            const float xScale = stack->transform.getTransform().getScaleFactor();
+            // The length the transform gives a step along the text, which a rotation does not change.
+            const auto tr = stack->transform.getTransform();
+            const float xScale = std::hypot (tr.mat00, tr.mat10);
             run->nextX = origin.x + xScale * font.getHeight() * font.getHorizontalScale() * typeface->getStringWidth (juce::String::charToString (character));
         }
 

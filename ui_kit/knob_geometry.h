@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vexo_ui
 {
@@ -53,7 +54,8 @@ inline bool segmentLit (int segment, float angle, float startAngle, float endAng
 // From a bipolar knob's centre: lit when its middle lies between the origin and the value.
 inline bool segmentLit (int segment, float angle, float startAngle, float endAngle, float origin) noexcept
 {
-    if (origin == startAngle)
+    // Exactly: a knob that is not bipolar passes its start angle itself as the origin.
+    if (std::equal_to<float>() (origin, startAngle))
         return segmentLit (segment, angle, startAngle, endAngle);
     const float width = (endAngle - startAngle) / static_cast<float> (knobSegments);
     const float middle = startAngle + (static_cast<float> (segment) - 0.5f) * width;
@@ -77,7 +79,7 @@ inline bool brassTickLit (int tick, float angle, float startAngle, float endAngl
 // From a bipolar knob's centre: the centre tick and those between it and the value.
 inline bool brassTickLit (int tick, float angle, float startAngle, float endAngle, float origin) noexcept
 {
-    if (origin == startAngle)
+    if (std::equal_to<float>() (origin, startAngle)) // as segmentLit
         return brassTickLit (tick, angle, startAngle, endAngle);
     const float at = brassTickAngle (tick, startAngle, endAngle);
     return std::min (origin, angle) - 0.001f <= at && at <= std::max (origin, angle) + 0.001f;

@@ -83,9 +83,9 @@ namespace
             field->setExplicitFocusOrder (1);
         }
 
-        void addThemedButton (const juce::String& text, int result, const juce::KeyPress& key1, const juce::KeyPress& key2 = {})
+        void addThemedButton (const juce::String& name, int result, const juce::KeyPress& key1, const juce::KeyPress& key2 = {})
         {
-            addButton (text, result, key1, key2);
+            addButton (name, result, key1, key2);
             const auto& t = look.theme();
             for (auto* child : getChildren())
                 if (auto* button = dynamic_cast<juce::TextButton*> (child))
@@ -102,8 +102,8 @@ namespace
         {
             // Read while the dialog is still there: the callback runs before the framework deletes it.
             auto callback = [safeThis = SafePointer<Dialog> (this), answered = std::move (answered)] (int result) {
-                const auto text = safeThis != nullptr ? safeThis->getTextEditorContents ("name") : juce::String();
-                answered (result, text);
+                const auto typed = safeThis != nullptr ? safeThis->getTextEditorContents ("name") : juce::String();
+                answered (result, typed);
             };
             sendLookAndFeelChange(); // lays out, now in its parent
             // The framework centres a dialog as a desktop window, dividing by the zoom of the layer

@@ -94,7 +94,7 @@ namespace
         pointer (g, k.cx, k.cy, 0.34f * body, 0.98f * body, k.angle, std::max (0.1f * R, 2.0f));
     }
 
-    void drawCreamStyle (juce::Graphics& g, const ThemeDescriptor& t, const KnobGeometry& k, float start)
+    void drawCreamStyle (juce::Graphics& g, const ThemeDescriptor& t, const KnobGeometry& k)
     {
         const float R = k.radius;
         const auto box = circleBox (k.cx, k.cy, R);
@@ -259,7 +259,7 @@ void VexoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
             drawArcStyle (g, current, k, startAngle, endAngle);
             break;
         case ThemeDescriptor::cream:
-            drawCreamStyle (g, current, k, startAngle);
+            drawCreamStyle (g, current, k);
             break;
         case ThemeDescriptor::segmented:
             drawSegmentedStyle (g, current, k, startAngle, endAngle);

@@ -1,5 +1,6 @@
 #include "crossover_divider.h"
 #include "editor_test_support.h"
+#include "exact_float.h"
 #include "parameter_binding.h"
 #include "parameter_catalogue.h"
 #include "preset_bar.h"
@@ -83,7 +84,7 @@ bool movingChangesParameter (juce::Component& control, juce::RangedAudioParamete
     {
         divider->setFrequency (divider->shownFrequency > 1000.0f ? 300.0f : 3000.0f);
     }
-    return parameter.getValue() != before;
+    return ! exactlySame (parameter.getValue(), before); // moved at all
 }
 } // namespace
 

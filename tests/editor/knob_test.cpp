@@ -210,7 +210,9 @@ TEST (Knob, ValueTextRowSharesTheLargestHeightThatFitsEveryKnob)
         EXPECT_FLOAT_EQ (h, c.height);
         for (const auto& knob : c.row)
             if (h > value_text::smallestHeight)
+            {
                 EXPECT_LE (knob.widthPerHeight * h + value_text::boxPadding, static_cast<float> (value_text::boxWidth (knob, h)));
+            }
     }
     EXPECT_EQ (value_text::boxWidth ({ 4.0f, 106 }, 15.0f), 72);
     EXPECT_EQ (value_text::boxWidth ({ 9.0f, 106 }, 15.0f), 106); // never wider than the knob

@@ -1,4 +1,5 @@
 #include "editor_test_support.h"
+#include "exact_float.h"
 #include "level_meter.h"
 #include "limit_led.h"
 #include "readable_ink.h"
@@ -121,7 +122,7 @@ TEST (MeterScale, PeakHoldsAboutASecondThenFallsAndANewPeakRestartsTheHold)
     // A whole hold of 1.0 less 0.0333333 per tick still has a sliver left after 30 ticks.
     const auto holdsFor = [&b] (float peak, float below) {
         int held = 0;
-        while (b.heldPeak == peak && held < 100)
+        while (exactlySame (b.heldPeak, peak) && held < 100) // a held peak is kept as it came
         {
             b.step (0.0f, below);
             ++held;

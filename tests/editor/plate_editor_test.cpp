@@ -87,7 +87,9 @@ TEST (EditorLayout, ZoomRestoreAndSizes)
             EXPECT_EQ (layout::zoomFits (layout::menuZooms[i], screen.w, screen.h), screen.fits[i]) << screen.w << "x" << screen.h << " " << layout::menuZooms[i];
         const auto size = layout::sizeForZoom (layout::largestFittingZoom (screen.w, screen.h));
         if (screen.largest > 0.7)
+        {
             EXPECT_TRUE (size.w <= screen.w && size.h + layout::windowChromeHeight <= screen.h) << screen.w << "x" << screen.h;
+        }
     }
 
     EXPECT_EQ (layout::sizeForZoom (1.25).w, 1250);

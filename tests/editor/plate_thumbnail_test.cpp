@@ -323,7 +323,9 @@ TEST_F (PlateThumbnailFixture, OffAndSilentPlatesLookIt)
             EXPECT_EQ (cards[b]->isHeard(), c.heard[b]) << (c.id != nullptr ? c.id : "none") << " band " << b;
             EXPECT_TRUE (cards[b]->soloButton.isEnabled());
             if (b == 1) // the same plate as `live`, veiled or not
+            {
                 EXPECT_NEAR (faceDistance (b) / live, c.heard[b] ? 1.0 : 1.0 - PlateThumbnail::silentVeil, 0.12) << (c.id != nullptr ? c.id : "none");
+            }
         }
     }
 

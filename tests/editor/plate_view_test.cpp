@@ -408,7 +408,9 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
         {
             const auto now = render();
             if (view->changedTicks() == before)
+            {
                 ASSERT_LE (largestChannelDistance (now, lastShown), 1) << "tick " << tick << " skipped a visible change";
+            }
             lastShown = now;
         }
     }

@@ -90,7 +90,9 @@ TEST_F (SettingsHome, AnEarlierFileMovesOnce)
         }
         const auto beside = oldFolder().getChildFile ("notes.txt");
         if (c.userFileBeside)
+        {
             ASSERT_TRUE (beside.replaceWithText ("mine"));
+        }
 
         EXPECT_DOUBLE_EQ (zoom.settingsZoom(), c.newFileToo ? 0.8 : 1.5);
         EXPECT_EQ (theme.currentThemeId(), c.newFileToo ? "nightwire" : "brasswork");
@@ -98,9 +100,13 @@ TEST_F (SettingsHome, AnEarlierFileMovesOnce)
         EXPECT_EQ (oldFile().existsAsFile(), c.newFileToo);
         EXPECT_EQ (oldFolder().isDirectory(), c.newFileToo || c.userFileBeside);
         if (c.newFileToo)
+        {
             EXPECT_EQ (oldFile().loadFileAsString(), oldText);
+        }
         if (c.userFileBeside)
+        {
             EXPECT_EQ (beside.loadFileAsString(), "mine");
+        }
 
         // Once moved, a later old file is someone else's business.
         if (! c.newFileToo)

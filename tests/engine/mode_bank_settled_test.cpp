@@ -1,4 +1,5 @@
 #include "engine_test_support.h"
+#include "exact_float.h"
 #include "mode_bank.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST (ModeBankSettledSweep, IsIndistinguishableFromRefreshingEveryTick)
                     else
                         in[5] = NAN;
                 }
-            if (refreshing->pitchModulation() != 0.0f)
+            if (! isExactlyZero (refreshing->pitchModulation()))
                 pitch = refreshing->pitchModulation();
             refreshing->setModulation (pitch, 0.0f);
 

@@ -1,5 +1,6 @@
 #include "bank_output.h"
 #include "engine_test_support.h"
+#include "exact_float.h"
 #include "mode_bank.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST (ModeBank, SwapStartsSilentAndTheSweepBringsEveryModeIn)
     const auto alive = [&bank, count] {
         int n = 0;
         for (int i = 0; i < count; ++i)
-            n += bank->mode (i).a2 != 0.0f;
+            n += ! isExactlyZero (bank->mode (i).a2); // a silenced mode's is set to zero
         return n;
     };
     for (int t = 1; t <= sweepTicks; ++t)

@@ -1,4 +1,5 @@
 #include "engine_test_support.h"
+#include "exact_float.h"
 #include "mode_bank.h"
 #include "mode_synthesis.h"
 
@@ -222,7 +223,7 @@ TEST_P (EveryKernel, RefreshMatchesTheBaselineWithinRounding)
             const auto m = banks[0]->mode (i), r = banks[1]->mode (i);
             ASSERT_TRUE (close (m.a1, r.a1, 2.0f) && close (m.a2, r.a2, 1.0f) && close (m.pickLTarget, r.pickLTarget, 1.0f)
                          && close (m.pickRTarget, r.pickRTarget, 1.0f) && close (m.pickLUse, r.pickLUse, 1.0f)
-                         && close (m.pickRUse, r.pickRUse, 1.0f) && m.inputGain == r.inputGain)
+                         && close (m.pickRUse, r.pickRUse, 1.0f) && exactlySame (m.inputGain, r.inputGain))
                 << "tick " << t << " mode " << i << ": a1 " << m.a1 << " / " << r.a1 << ", a2 " << m.a2 << " / " << r.a2;
         }
         EXPECT_NEAR (banks[0]->sweptEnergy(), banks[1]->sweptEnergy(), 1e-5 * banks[1]->sweptEnergy()) << "tick " << t;

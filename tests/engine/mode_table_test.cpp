@@ -1,5 +1,6 @@
 #include "band_weights.h"
 #include "engine_test_support.h"
+#include "exact_float.h"
 #include "mode_table.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST (ModeTable, DefaultOnePlateKeepsTheLowestSeventyPercentWhole)
         const double ratio = t->modes[i].drive / plain;
         if (i < kept)
             ASSERT_NEAR (ratio, 1.0, 1e-4) << i;
-        else if (factor == 0.0)
+        else if (isExactlyZero (factor)) // still unset
             factor = ratio;
         else
             ASSERT_NEAR (ratio, factor, 1e-4 * factor) << i;
@@ -157,7 +158,7 @@ BandShare shareOf (const ModeTable& t, const ModeTableRequest& r, int band)
     {
         if (std::isnan (ratios[i]))
             continue;
-        if (i >= whole && s.factor == 1.0)
+        if (i >= whole && exactlySame (s.factor, 1.0)) // still the starting value
             s.factor = ratios[i];
         EXPECT_NEAR (ratios[i], i < whole ? 1.0 : s.factor, 1e-4 * s.factor) << "band " << band << " mode " << i << " of " << s.modes;
     }

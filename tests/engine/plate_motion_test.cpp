@@ -1,5 +1,6 @@
 #include "denormal_guard.h"
 #include "engine_test_support.h"
+#include "exact_float.h"
 #include "mode_bank.h"
 #include "motion_sources.h"
 #include "plate_engine.h"
@@ -260,7 +261,7 @@ TEST (PlateMotion, PitchBendMovesEveryPartialByFivePercentPerUnit)
             const double expected = f * (1.0 + 0.05 * bend);
             const double measured = partialNear (out, expected, rate);
             EXPECT_NEAR (measured / f, 1.0 + 0.05 * bend, 1e-4) << f << " Hz, bend " << bend;
-            if (bend == 1.0f && f == 1130.0)
+            if (exactlySame (bend, 1.0f) && exactlySame (f, 1130.0)) // one of the table's cases
                 RecordProperty ("bendRatio1130Hz", std::to_string (measured / f));
         }
     }
@@ -299,7 +300,7 @@ TEST (PlateMotion, WaterLowersModesByTheStatedAmountOnceThePlateIsSilent)
         {
             const double measured = partialNear (out, f * expected, rate);
             EXPECT_NEAR (measured / f, expected, 1e-4) << f << " Hz, water " << c.water << ", A " << c.waterA << ", B " << c.waterB;
-            if (c.waterA == 1.0f && f == 1760.0)
+            if (exactlySame (c.waterA, 1.0f) && exactlySame (f, 1760.0)) // one of the table's cases
                 RecordProperty ("waterRatio1760Hz", std::to_string (measured / f));
         }
     }

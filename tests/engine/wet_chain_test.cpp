@@ -1,5 +1,6 @@
 #include "denormal_guard.h"
 #include "engine_test_support.h"
+#include "exact_float.h"
 #include "plate_engine.h"
 #include "wet_chain.h"
 #include "realtime_check.h"
@@ -111,7 +112,7 @@ TEST (WetChainPredelay, ImpulseArrivesAfterTheRequestedWholeDelay)
         for (int i = 0; i <= c.delay + 2 && firstNonZero < 0; ++i)
         {
             const float y = run.step (i == 0 ? 1.0f : 0.0f);
-            if (y != 0.0f)
+            if (! isExactlyZero (y))
             {
                 firstNonZero = i;
                 arrived = y;

@@ -81,9 +81,9 @@ TEST (ContrastTool, ReportsEveryTextOfEveryTheme)
     EXPECT_EQ (joined.output, one.output);
     for (const juce::StringArray& mistake : { juce::StringArray { "--zoom=9" }, juce::StringArray { "--theme" }, juce::StringArray { "--colour" } })
     {
-        const auto run = runTool (QUELVANE_CONTRAST_TOOL, mistake);
-        EXPECT_EQ (run.exitCode, 2) << mistake.joinIntoString (" ");
-        EXPECT_TRUE (run.output.contains ("Usage:")) << run.output;
+        const auto refused = runTool (QUELVANE_CONTRAST_TOOL, mistake);
+        EXPECT_EQ (refused.exitCode, 2) << mistake.joinIntoString (" ");
+        EXPECT_TRUE (refused.output.contains ("Usage:")) << refused.output;
     }
 }
 
@@ -170,7 +170,9 @@ TEST (ContrastTool, AuditsPaintedTextsAndMenusAndOursPass)
         for (const char* ours : { "'LIMIT'", "'PLATES'", "(M)", "(S)", "button '1'", "button '2'", "button '3'", "button '4'",
                                   "(helpButton)", "'drag driver", "'Factory'", "'Default Plate'", "Hz-", "'DEC'", "'LVL'" })
             if (line.contains (ours))
+            {
                 EXPECT_TRUE (line.contains ("PASS")) << line;
+            }
 
     // And nothing else the window shows falls short, in any skin.
     int totals = 0;

@@ -242,7 +242,7 @@ std::string Rig::process (int numSamples, Signal signal)
                 return "non-finite output" + where;
             if (std::abs (y) > 1.98f + dry + 1.0e-4f)
                 return "output " + std::to_string (y) + " beyond the bound" + where;
-            if (y != 0.0f && std::fpclassify (y) == FP_SUBNORMAL)
+            if (std::fpclassify (y) == FP_SUBNORMAL)
                 return "subnormal output" + where;
             peak = juce::jmax (peak, std::abs (y));
         }
