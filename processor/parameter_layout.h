@@ -4,6 +4,6 @@ namespace quelvane
 {
 
 // The skew that puts `mid` at normalised 0.5.
-float skewForMidTravel (float start, float end, float mid);
+double skewForMidTravel (double start, double end, double mid);
 
 } // namespace quelvane

@@ -74,7 +74,10 @@ TEST (StatePersistence, BlockLayout)
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     EXPECT_TRUE (text.contains ("<Quelvane "));
     EXPECT_TRUE (text.contains ("quelvaneProgram=\"0\" quelvaneProgramSelected=\"1\""));
-    EXPECT_TRUE (text.contains ("<PARAM id=\"mix\" value=\"0.35"));
+    // The default as the catalogue writes it: the float 0.35f, not one of its neighbours.
+    const juce::String mix ("<PARAM id=\"mix\" value=\"");
+    ASSERT_TRUE (text.contains (mix));
+    EXPECT_EQ (text.fromFirstOccurrenceOf (mix, false, false).getFloatValue(), 0.35f);
 }
 
 TEST (StatePersistence, RoundTripRestoresEverythingInAFreshInstance)
