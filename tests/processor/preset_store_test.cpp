@@ -2,6 +2,7 @@
 #include "preset_store.h"
 #include "processor_test_support.h"
 #include "unique_temporary_path.h"
+#include "wav_file_writer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -560,11 +561,8 @@ TEST (PresetRenderTool, SavesAndLoadsUserPresets)
     {
         juce::AudioBuffer<float> silence (1, 4410);
         silence.clear();
-        auto stream = input.createOutputStream();
-        ASSERT_NE (stream, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        const auto writer = quelvane::testing::createWavWriter (input, 44100.0, 1, 16);
         ASSERT_NE (writer, nullptr);
-        stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
     }
 

@@ -1,5 +1,6 @@
 #include "processor_test_support.h"
 #include "tool_process.h"
+#include "wav_file_writer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,13 +27,8 @@ quelvane::testing::ToolRun runTool (const juce::StringArray& args)
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream.get(), rate, static_cast<unsigned> (buffer.getNumChannels()), bits, {}, 0));
+    const auto writer = quelvane::testing::createWavWriter (file, rate, buffer.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
 }
 
