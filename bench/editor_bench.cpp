@@ -48,12 +48,11 @@ void analyzerTickWithFrame (benchmark::State& state)
 {
     auto processor = std::make_unique<QuelvaneProcessor>();
     SpectrumAnalyzer analyzer (*processor);
-    analyzer.stopTimer();
     fillTap (processor->publishedSpectrum());
     for (auto _ : state)
     {
         processor->publishedSpectrum().spectrumReady.store (1);
-        analyzer.timerCallback();
+        analyzer.tick();
         benchmark::DoNotOptimize (analyzer.bandLevels().data());
     }
 }
@@ -63,10 +62,9 @@ void analyzerTickWithoutFrame (benchmark::State& state)
 {
     auto processor = std::make_unique<QuelvaneProcessor>();
     SpectrumAnalyzer analyzer (*processor);
-    analyzer.stopTimer();
     for (auto _ : state)
     {
-        analyzer.timerCallback();
+        analyzer.tick();
         benchmark::DoNotOptimize (analyzer.bandLevels().data());
     }
 }
@@ -77,12 +75,11 @@ void analyzerPaint (benchmark::State& state)
     auto processor = std::make_unique<QuelvaneProcessor>();
     Themed themed;
     SpectrumAnalyzer analyzer (*processor);
-    analyzer.stopTimer();
     themed.parent.addAndMakeVisible (analyzer);
     analyzer.setBounds (0, 0, 372, 96);
     fillTap (processor->publishedSpectrum());
     processor->publishedSpectrum().spectrumReady.store (1);
-    analyzer.timerCallback();
+    analyzer.tick();
 
     juce::Image image (juce::Image::ARGB, 372, 96, true, juce::SoftwareImageType());
     for (auto _ : state)
@@ -98,7 +95,6 @@ void meterTickAndPaint (benchmark::State& state)
     Themed themed;
     float level = 0.5f;
     LevelMeter meter ("OUT", {}, [&level] (float& rms, float& peak) { rms = level; peak = level; });
-    meter.stopTimer();
     themed.parent.addAndMakeVisible (meter);
     meter.setBounds (0, 0, 100, 24);
 
@@ -106,7 +102,7 @@ void meterTickAndPaint (benchmark::State& state)
     for (auto _ : state)
     {
         level = level > 0.9f ? 0.1f : level + 0.01f;
-        meter.timerCallback();
+        meter.tick();
         juce::Graphics g (image);
         meter.paintEntireComponent (g, true);
     }

@@ -63,7 +63,8 @@ void BM_IdleWindow (benchmark::State& state)
 
     std::vector<juce::Component*> animated;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
-        if (dynamic_cast<juce::Timer*> (&c) != nullptr && &c != &editor)
+        if ((dynamic_cast<juce::Timer*> (&c) != nullptr && &c != &editor) || dynamic_cast<LevelMeter*> (&c) != nullptr
+            || dynamic_cast<SpectrumAnalyzer*> (&c) != nullptr)
             animated.push_back (&c);
         for (auto* child : c.getChildren())
             collect (*child);
@@ -99,7 +100,12 @@ void BM_IdleWindow (benchmark::State& state)
             }
             for (size_t i = 0; i < animated.size(); ++i)
             {
-                dynamic_cast<juce::Timer*> (animated[i])->timerCallback();
+                if (auto* meter = dynamic_cast<LevelMeter*> (animated[i]))
+                    meter->tick();
+                else if (auto* analyzer = dynamic_cast<SpectrumAnalyzer*> (animated[i]))
+                    analyzer->tick();
+                else
+                    dynamic_cast<juce::Timer*> (animated[i])->timerCallback();
                 juce::Graphics g (canvases[i]);
                 g.addTransform (juce::AffineTransform::scale (static_cast<float> (zoom)));
                 animated[i]->paintEntireComponent (g, true);

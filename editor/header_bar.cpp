@@ -126,6 +126,12 @@ void HeaderBar::lookAndFeelChanged()
     repaint();
 }
 
+void HeaderBar::tick()
+{
+    inputMeter.tick();
+    outputMeter.tick();
+}
+
 void HeaderBar::refresh()
 {
     limitLed.follow (processor.motionFeedback().limiterGain.load (std::memory_order_relaxed));

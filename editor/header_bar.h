@@ -26,7 +26,9 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    // Follows what the processor publishes: the lamp, the preset choice and the update check.
+    // Every tick of the window's display clock: the level meters.
+    void tick();
+    // Ten times a second: the lamp, the preset choice and the update check.
     void refresh();
 
     // Opens the about box in the given component (the window's scaled content), pointing at the button.

@@ -11,10 +11,9 @@ LevelMeter::LevelMeter (const juce::String& meterName, const juce::String& helpT
     setTitle (name + " level meter");
     setDescription (helpText);
     setTooltip (helpText);
-    startTimer (33);
 }
 
-void LevelMeter::timerCallback()
+void LevelMeter::tick()
 {
     float rms = 0.0f, peak = 0.0f;
     if (source)

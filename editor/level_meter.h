@@ -11,8 +11,7 @@ namespace quelvane
 
 // An RMS bar and a held peak tick on a -60 to 0 dBFS track, polled from published levels.
 class LevelMeter : public juce::Component,
-                   public juce::SettableTooltipClient,
-                   public juce::Timer
+                   public juce::SettableTooltipClient
 {
 public:
     // Fills (rms, peak) as linear amplitudes, 1.0 being full scale.
@@ -21,7 +20,9 @@ public:
     LevelMeter (const juce::String& name, const juce::String& helpText, Source source);
 
     void paint (juce::Graphics&) override;
-    void timerCallback() override;
+    // One tick of the window's display clock (about 30 a second): follows the published levels and
+    // draws again only when what it shows moved.
+    void tick();
 
     const meter::Ballistics& ballistics() const noexcept { return state; }
     // Ticks that changed what the meter shows, each one repaint; the others draw nothing.

@@ -7,6 +7,11 @@ namespace
 {
     const char* const applicationName = "Quelvane";
 
+    // One clock for everything that follows the audio: the meters and the analyzer every tick, the
+    // rest every third. One wake-up a tick, not one per component.
+    constexpr int displayTickMs = 33;
+    constexpr int ticksPerPoll = 3;
+
     constexpr int zoomItemBase = 0x5A00;
     constexpr int skinItemBase = 0x5400;
 
@@ -71,7 +76,7 @@ PlateEditor::PlateEditor (EditorLink& p)
     };
     noClickFocus (*this);
 
-    startTimer (100);
+    startTimer (displayTickMs);
 }
 
 PlateEditor::~PlateEditor()
@@ -141,6 +146,22 @@ bool PlateEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 void PlateEditor::timerCallback()
 {
+    header.tick();
+    sidechain.tick();
+    if (++ticksSincePoll >= ticksPerPoll)
+        poll();
+}
+
+void PlateEditor::runTimerOnce()
+{
+    header.tick();
+    sidechain.tick();
+    poll();
+}
+
+void PlateEditor::poll()
+{
+    ticksSincePoll = 0;
     bands.refresh();
     header.refresh();
     sidechain.refresh();

@@ -66,7 +66,8 @@ public:
     vexo_ui::PresetBar& presets() noexcept { return *header.presetBar; }
     LimitLed& limiterLamp() noexcept { return header.limitLed; }
     juce::CallOutBox* aboutBox() noexcept { return header.aboutBox(); }
-    void runTimerOnce() { timerCallback(); }
+    // One tick of the display clock with everything it polls.
+    void runTimerOnce();
 
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (Cmd on macOS), wherever in the window the keys
     // land; anything else, or nothing to undo, is left to the host.
@@ -75,6 +76,7 @@ public:
 
 private:
     void timerCallback() override;
+    void poll();
     void applyTheme (const juce::String& id);
     void fitKnobValueTexts();
 
@@ -93,6 +95,7 @@ private:
     ContextMenuCatcher contextMenuCatcher;
     // The window's top-level component, which hears keys no component in the window took.
     juce::Component::SafePointer<juce::Component> keySource;
+    int ticksSincePoll = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateEditor)
 };

@@ -15,7 +15,7 @@ namespace quelvane
 class EditorLink;
 
 // The card across the bottom of the window: the sidechain and MIDI switches, the four sidechain
-// knobs, the activity strip and the output spectrum. The editor's timer calls refresh.
+// knobs, the activity strip and the output spectrum. The window's clock drives it.
 class SidechainPanel : public juce::Component
 {
 public:
@@ -28,7 +28,10 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    // Follows the sidechain bus and its switch with the knobs, and the published drive with the strip.
+    // Every tick of the window's display clock: the analyzer.
+    void tick() { analyzer.tick(); }
+    // Ten times a second: follows the sidechain bus and its switch with the knobs, and the published
+    // drive with the strip.
     void refresh();
 
     juce::ToggleButton sidechainSwitch, midiSwitch;

@@ -33,10 +33,9 @@ SpectrumAnalyzer::SpectrumAnalyzer (EditorLink& p) : processor (p)
     setTooltip ("Live output spectrum (post-processing). Lows are on the left, highs are on the right, and height "
                 "shows level from -90 to 0 dB with left and right combined. The upper line holds each peak "
                 "briefly, then falls.");
-    startTimer (33);
 }
 
-void SpectrumAnalyzer::timerCallback()
+void SpectrumAnalyzer::tick()
 {
     bool fresh = false;
     // Only the newest frame matters when several arrived between ticks.

@@ -15,14 +15,15 @@ class EditorLink;
 // The output spectrum in 96 log-spaced bands with a falling peak line, from whole frames the
 // processor hands over through its spectrum tap. Nothing is allocated after construction.
 class SpectrumAnalyzer : public juce::Component,
-                         public juce::SettableTooltipClient,
-                         public juce::Timer
+                         public juce::SettableTooltipClient
 {
 public:
     explicit SpectrumAnalyzer (EditorLink&);
 
     void paint (juce::Graphics&) override;
-    void timerCallback() override;
+    // One tick of the window's display clock (about 30 a second): takes the newest frame, lets the
+    // bands and peaks fall, and draws again only when the picture moved.
+    void tick();
 
     using Bands = std::array<float, spectrum::bandCount>;
     const Bands& bandLevels() const noexcept { return display; }

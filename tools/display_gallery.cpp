@@ -29,12 +29,11 @@ namespace
             }
             processor.publishedSpectrum().reset();
             processor.publishedSpectrum().push (left.data(), right.data(), static_cast<int> (left.size()));
-            analyzer.timerCallback();
+            analyzer.tick();
         }
         // Two ticks without a frame, so the peak line stands clear of the curve.
-        analyzer.timerCallback();
-        analyzer.timerCallback();
-        analyzer.stopTimer();
+        analyzer.tick();
+        analyzer.tick();
     }
 } // namespace
 
@@ -57,8 +56,7 @@ DisplayGallery::DisplayGallery (const vexo_ui::ThemeDescriptor& theme, QuelvaneP
             const auto source = [pair] (float& rms, float& peak) { rms = pair[0]; peak = pair[1]; };
             auto meter = std::make_unique<LevelMeter> (name, juce::String(), source);
             for (int tick = 0; tick < 120; ++tick)
-                meter->timerCallback();
-            meter->stopTimer();
+                meter->tick();
             addAndMakeVisible (*meter);
             meters.push_back (std::move (meter));
         }

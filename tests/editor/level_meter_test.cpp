@@ -151,10 +151,8 @@ TEST (LevelMeter, NamesItselfAndPollsItsSource)
     EXPECT_EQ (meter.getTitle(), "IN level meter");
     EXPECT_EQ (meter.getDescription(), "Input help");
     EXPECT_EQ (meter.getTooltip(), "Input help");
-    EXPECT_TRUE (meter.isTimerRunning());
-    EXPECT_EQ (meter.getTimerInterval(), 33);
 
-    meter.timerCallback();
+    meter.tick();
     EXPECT_FLOAT_EQ (meter.ballistics().displayRms, 0.25f * (1.0f - meter::rmsRise));
     EXPECT_EQ (meter.ballistics().heldPeak, 0.5f);
 }
@@ -168,7 +166,7 @@ protected:
         rms = rmsAmplitude;
         peak = peakAmplitude;
         for (int i = 0; i < 400; ++i)
-            meter.timerCallback();
+            meter.tick();
         return renderComponent (meter, theme().background);
     }
 
@@ -254,7 +252,7 @@ TEST_F (LevelMeterDrawing, OnlyTicksThatChangeThePictureRepaint)
         rms = tick < 20 ? 0.3f : 0.0f;
         peak = tick < 20 ? 0.6f : 0.0f;
         const int before = meter.changedTicks();
-        meter.timerCallback();
+        meter.tick();
         const auto now = renderComponent (meter, theme().background);
         if (meter.changedTicks() != before)
             lastShown = now;
@@ -266,13 +264,13 @@ TEST_F (LevelMeterDrawing, OnlyTicksThatChangeThePictureRepaint)
 
     const int settled = meter.changedTicks();
     for (int tick = 0; tick < 100; ++tick)
-        meter.timerCallback();
+        meter.tick();
     EXPECT_EQ (meter.changedTicks(), settled) << "a silent meter repainted";
 
     settle (fromDecibels (-20.0f), fromDecibels (-6.0f));
     const int steady = meter.changedTicks();
     for (int tick = 0; tick < 100; ++tick)
-        meter.timerCallback();
+        meter.tick();
     EXPECT_EQ (meter.changedTicks(), steady) << "a steady meter repainted";
 }
 

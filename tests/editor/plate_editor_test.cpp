@@ -503,3 +503,63 @@ TEST_F (EditorFixture, EveryValueTextFitsWholeAndARowSharesOneSize)
             EXPECT_EQ (heights.size(), 1u) << theme.id;
     }
 }
+
+// An open window on a silent processor draws nothing after it first appeared but the plate's slowly
+// travelling highlight: each component repaints only what changed, and over a second of the display
+// clock nothing else does. Then a moving input meter is all that draws besides.
+TEST_F (WindowInPrivateHome, ASilentWindowDrawsOnlyWhatMoves)
+{
+    // Notes every paint that reaches outside the areas allowed to change (the clip is a list of
+    // rectangles; its bounds would join two far-apart ones).
+    struct CountingHost : juce::Component
+    {
+        juce::RectangleList<int> forbidden;
+        int paints = 0, wholePaints = 0;
+        juce::Rectangle<int> strayed;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            if (g.getClipBounds() == getLocalBounds())
+            {
+                ++wholePaints;
+                return;
+            }
+            for (const auto& r : forbidden)
+                if (g.clipRegionIntersects (r))
+                    strayed = strayed.getUnion (r);
+        }
+        void allow (std::initializer_list<layout::Box> boxes)
+        {
+            forbidden = juce::RectangleList<int> (getLocalBounds());
+            for (const auto& b : boxes)
+                forbidden.subtract (juce::Rectangle<int> (b.x, b.y, b.w, b.h));
+            paints = 0;
+            strayed = {};
+        }
+    };
+
+    auto editor = open();
+    CountingHost host;
+    host.setSize (editor->getWidth(), editor->getHeight());
+    host.addAndMakeVisible (*editor);
+    OnDesktop shown (host);
+    juce::Desktop::setMousePosition ({ 1900, 1060 }); // away from the window: no hover, no tooltip
+    runMessagesFor (1000); // first shown, and settled
+    ASSERT_GT (host.paints, 0);
+    // The X server's expose of the new window draws it whole once more; on a bare X server with no
+    // other traffic for the window it can be read seconds late, so one whole paint is allowed, not two.
+    const int wholeBefore = host.wholePaints;
+
+    host.allow ({ layout::plateView });
+    runMessagesFor (1000);
+    EXPECT_TRUE (host.strayed.isEmpty()) << host.strayed.toString();
+
+    host.allow ({ layout::plateView, layout::inputMeter });
+    auto& motion = processor->publishedMotion();
+    motion.inputRms = 0.5f;
+    motion.inputPeak = 0.7f;
+    runMessagesFor (300);
+    EXPECT_GT (host.paints, 0);
+    EXPECT_TRUE (host.strayed.isEmpty()) << host.strayed.toString();
+    EXPECT_LE (host.wholePaints - wholeBefore, 1);
+}

@@ -175,8 +175,6 @@ protected:
 
 TEST_F (SpectrumAnalyzerFeed, FullScaleSineReadsZeroDecibelsInItsBand)
 {
-    EXPECT_TRUE (analyzer.isTimerRunning());
-    EXPECT_EQ (analyzer.getTimerInterval(), 33);
     bool self = true, children = true;
     analyzer.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
@@ -186,7 +184,7 @@ TEST_F (SpectrumAnalyzerFeed, FullScaleSineReadsZeroDecibelsInItsBand)
     processor.publishSampleRate (44100.0);
     publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), silence);
     ASSERT_EQ (processor.publishedSpectrum().spectrumReady.load(), 1);
-    analyzer.timerCallback();
+    analyzer.tick();
     EXPECT_EQ (processor.publishedSpectrum().spectrumReady.load(), 0);
 
     const auto& bands = analyzer.bandLevels();
@@ -199,7 +197,7 @@ TEST_F (SpectrumAnalyzerFeed, FullScaleSineReadsZeroDecibelsInItsBand)
     publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0, 0.005623f), sine (1000.0, 44100.0, 0.005623f));
     for (int i = 0; i < 40; ++i) // eases down to the new level
     {
-        analyzer.timerCallback();
+        analyzer.tick();
         publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0, 0.005623f), sine (1000.0, 44100.0, 0.005623f));
     }
     EXPECT_NEAR (bands[53], 0.5f + 3.0f / 90.0f, 0.02f);
@@ -220,7 +218,7 @@ TEST_F (SpectrumAnalyzerFeed, BandsFollowThePublishedSampleRate)
         for (int frame = 0; frame < 8; ++frame) // the previous rate's curve eases away
         {
             publishFrame (processor.publishedSpectrum(), sine (15000.0, c.sampleRate), sine (15000.0, c.sampleRate));
-            analyzer.timerCallback();
+            analyzer.tick();
         }
         EXPECT_EQ (loudestBand (analyzer.bandLevels()), c.band) << c.sampleRate;
     }
@@ -229,7 +227,7 @@ TEST_F (SpectrumAnalyzerFeed, BandsFollowThePublishedSampleRate)
 TEST_F (SpectrumAnalyzerFeed, WithoutNewFramesTheCurveSinksAndThePeaksFall)
 {
     publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), sine (3000.0, 44100.0));
-    analyzer.timerCallback();
+    analyzer.tick();
     const auto shown = analyzer.bandLevels();
     // The peaks took the frame, then fell one step on the same tick.
     for (size_t i = 0; i < shown.size(); ++i)
@@ -237,7 +235,7 @@ TEST_F (SpectrumAnalyzerFeed, WithoutNewFramesTheCurveSinksAndThePeaksFall)
 
     for (int tick = 1; tick <= 3; ++tick)
     {
-        analyzer.timerCallback();
+        analyzer.tick();
         for (size_t i = 0; i < shown.size(); ++i)
         {
             ASSERT_NEAR (analyzer.bandLevels()[i], shown[i] * std::pow (0.9f, static_cast<float> (tick)), 1.0e-6f) << i;
@@ -250,7 +248,7 @@ TEST_F (SpectrumAnalyzerFeed, WithoutNewFramesTheCurveSinksAndThePeaksFall)
     const auto before = analyzer.bandLevels();
     const auto peaksBefore = analyzer.peakLevels();
     publishFrame (processor.publishedSpectrum(), silence, silence);
-    analyzer.timerCallback();
+    analyzer.tick();
     for (size_t i = 0; i < shown.size(); ++i)
     {
         const float eased = before[i] * 0.65f;
@@ -275,7 +273,7 @@ protected:
         publishFrame (
             processor.publishedSpectrum(), [] (int i) { return i == 1023 ? 600.0f : 0.0f; },
             silence);
-        analyzer.timerCallback();
+        analyzer.tick();
     }
 
     void SetUp() override { host.hold (analyzer, { 0, 0, 372, 96 }); }
@@ -342,11 +340,11 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
     host.hold (analyzer, { 0, 0, 372, 96 });
     const auto background = host.look.theme().background;
 
-    analyzer.timerCallback();
+    analyzer.tick();
     EXPECT_EQ (analyzer.changedTicks(), 0) << "nothing arrived, nothing to draw";
 
     publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), sine (3000.0, 44100.0));
-    analyzer.timerCallback();
+    analyzer.tick();
     EXPECT_EQ (analyzer.changedTicks(), 1);
 
     auto lastShown = renderComponent (analyzer, background);
@@ -354,7 +352,7 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
     for (; ticks < 400; ++ticks)
     {
         const int before = analyzer.changedTicks();
-        analyzer.timerCallback();
+        analyzer.tick();
         const auto now = renderComponent (analyzer, background);
         if (analyzer.changedTicks() != before)
             lastShown = now;
@@ -367,6 +365,6 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
 
     const int settled = analyzer.changedTicks();
     for (int tick = 0; tick < 100; ++tick)
-        analyzer.timerCallback();
+        analyzer.tick();
     EXPECT_EQ (analyzer.changedTicks(), settled) << "a silent analyzer repainted";
 }
