@@ -243,7 +243,7 @@ void BandSection::rebuildFocusedKnobs()
 
 void BandSection::propagateLinked (int position)
 {
-    if (! linkToggle.getToggleState() || linkPropagating)
+    if (! linkToggle.getToggleState() || linkPropagating || processor.edits().isApplying())
         return;
     const auto& knob = focusKnobs[static_cast<size_t> (position)];
     if (knob == nullptr)

@@ -51,6 +51,10 @@ public:
     juce::String copyName() const; // "Copy A to B" or "Copy B to A"
     CompareState compareState() const;
 
+    // While an undo, a redo or an A/B switch puts values back: the window then copies nothing onto
+    // linked plates, as the step or setting holds every plate's own value.
+    bool isApplying() const noexcept { return applying; }
+
     // Counts every change to the history and the A/B state, for a window that polls.
     int revision() const noexcept { return changes.load(); }
 

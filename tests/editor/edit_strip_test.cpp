@@ -203,6 +203,44 @@ TEST_F (EditStripWindow, EachKindOfEditIsOneStep)
     EXPECT_FLOAT_EQ (size (0), size (3));
 }
 
+// An undo or an A/B switch puts every plate's own size back, link switched on or not: nothing of the
+// focused plate is copied onto the others meanwhile.
+TEST_F (EditStripWindow, UndoAndCompareKeepEachPlatesOwnValueWhileLinked)
+{
+    auto editor = open();
+    auto& edits = processor->edits();
+    const auto size = [this] (int band) { return processor->parameterTree().getParameter (bandParameterId (band, BandField::size)); };
+    const auto sizes = [&] {
+        std::vector<float> v;
+        for (int b = 0; b < 4; ++b)
+            v.push_back (size (b)->getValue());
+        return v;
+    };
+    for (int b = 0; b < 4; ++b)
+        size (b)->setValueNotifyingHost (0.2f + 0.1f * static_cast<float> (b));
+    const auto a = sizes();
+    edits.switchTo (true); // B starts as a copy of A
+    for (int b = 0; b < 4; ++b)
+        size (b)->setValueNotifyingHost (0.7f - 0.1f * static_cast<float> (b));
+    const auto b = sizes();
+
+    editor->focusBand (3); // the last one set, so a copy from it would stick
+    editor->linkSwitch().setToggleState (true, juce::sendNotificationSync);
+    edits.switchTo (false);
+    EXPECT_EQ (sizes(), a);
+    edits.switchTo (true);
+    EXPECT_EQ (sizes(), b);
+
+    // A step on the focused plate alone, made while unlinked, undoes to that plate alone.
+    editor->linkSwitch().setToggleState (false, juce::sendNotificationSync);
+    juce::Thread::sleep (600);
+    dragUp (editor->focusKnob (0), 40.0f);
+    editor->linkSwitch().setToggleState (true, juce::sendNotificationSync);
+    edits.undo();
+    EXPECT_EQ (sizes(), b);
+    EXPECT_TRUE (edits.canRedo());
+}
+
 // Composite actions of the window are one step each.
 TEST_F (EditStripWindow, ApplyMetalAndAProgramChoiceAreOneStepEach)
 {
