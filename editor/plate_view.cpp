@@ -204,6 +204,7 @@ void PlateView::mouseDown (const juce::MouseEvent& e)
         return;
 
     dragged = hit;
+    pointer.start (e.position.x, e.position.y);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     draggedParameters = parametersOf (focusedBand, hit);
     for (auto* p : { draggedParameters.x, draggedParameters.y })
@@ -270,7 +271,9 @@ void PlateView::mouseDrag (const juce::MouseEvent& e)
     else
         closeLinkedGestures();
 
-    const plate::Point position = plate::dragPosition (rect, { e.position.x, e.position.y });
+    // With Shift held the handle follows a tenth of the pointer's moves.
+    pointer.move (e.position.x, e.position.y, e.mods.isShiftDown());
+    const plate::Point position = plate::dragPosition (rect, { pointer.seenX, pointer.seenY });
     // The handle follows the pointer before the parameter's round trip.
     switch (dragged)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fine_adjust.h"
 #include "motion_feedback.h"
 #include "parameter_catalogue.h"
 #include "plate_geometry.h"
@@ -147,6 +148,7 @@ private:
     bool sendingInitialUpdates = false;
 
     PlateHandle dragged = PlateHandle::None;
+    fine::DragTracker pointer;
     HandleParameters draggedParameters;
     std::vector<HandleParameters> linkedParameters;
     bool linkedOpen = false;

@@ -102,6 +102,29 @@ TEST_F (PlateViewFixture, DragPastTheEdgeStopsTheHandleAtFiveAndNinetyFivePercen
     EXPECT_NEAR (plainValue (processor, "band1DriverY"), 0.6f, 1e-6f);
 }
 
+// With Shift held a handle follows a tenth of the pointer's moves, and letting go of Shift moves
+// nothing by itself.
+TEST_F (PlateViewFixture, ShiftDragsAHandleATenthAsFar)
+{
+    setPlain (processor, "band1DriverX", 0.3f);
+    setPlain (processor, "band1DriverY", 0.8f);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    Mouse mouse { *view };
+    const auto from = centreOf (PlateHandle::Driver);
+    mouse.down (from);
+    ASSERT_EQ (view->draggedHandle(), PlateHandle::Driver);
+    mouse.drag (from + juce::Point<float> (100.0f, 0.0f), shift); // 100 px: a fortieth of the plate's width
+    const float fineX = plainValue (processor, "band1DriverX");
+    mouse.drag (from + juce::Point<float> (100.0f, 0.0f)); // Shift let go, the pointer still
+    EXPECT_FLOAT_EQ (plainValue (processor, "band1DriverX"), fineX);
+    mouse.drag (from + juce::Point<float> (140.0f, 0.0f)); // 40 px more, in full
+    mouse.up (from + juce::Point<float> (140.0f, 0.0f));
+    EXPECT_EQ (view->draggedHandle(), PlateHandle::None);
+    EXPECT_NEAR (fineX - 0.3f, 0.025f, 0.003f);
+    EXPECT_NEAR (plainValue (processor, "band1DriverX") - fineX, 0.1f, 0.003f);
+    EXPECT_NEAR (plainValue (processor, "band1DriverY"), 0.8f, 0.003f);
+}
+
 TEST_F (PlateViewFixture, DragWritesNothingUntilThePointerMovesAndNothingTwice)
 {
     HostRecorder recorder (processor);
