@@ -63,7 +63,7 @@ void BM_IdleWindow (benchmark::State& state)
 
     std::vector<juce::Component*> animated;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
-        if ((dynamic_cast<juce::Timer*> (&c) != nullptr && &c != &editor) || dynamic_cast<LevelMeter*> (&c) != nullptr
+        if (dynamic_cast<PlateView*> (&c) != nullptr || dynamic_cast<LevelMeter*> (&c) != nullptr
             || dynamic_cast<SpectrumAnalyzer*> (&c) != nullptr)
             animated.push_back (&c);
         for (auto* child : c.getChildren())
@@ -104,8 +104,8 @@ void BM_IdleWindow (benchmark::State& state)
                     meter->tick();
                 else if (auto* analyzer = dynamic_cast<SpectrumAnalyzer*> (animated[i]))
                     analyzer->tick();
-                else
-                    dynamic_cast<juce::Timer*> (animated[i])->timerCallback();
+                else if (auto* view = dynamic_cast<PlateView*> (animated[i]))
+                    view->tick();
                 juce::Graphics g (canvases[i]);
                 g.addTransform (juce::AffineTransform::scale (static_cast<float> (zoom)));
                 animated[i]->paintEntireComponent (g, true);

@@ -80,7 +80,6 @@ void plateViewFrame (benchmark::State& state)
     busyPlate (*processor);
     Themed themed;
     PlateView view (processor->parameterTree());
-    view.stopTimer();
     themed.parent.addAndMakeVisible (view);
     view.setBounds (0, 0, 556, 224);
     Frame frame (556, 224, zoomOf (state));
@@ -103,7 +102,6 @@ void plateViewCacheRebuild (benchmark::State& state)
     busyPlate (*processor);
     Themed themed;
     PlateView view (processor->parameterTree());
-    view.stopTimer();
     themed.parent.addAndMakeVisible (view);
     view.setBounds (0, 0, 556, 224);
     Frame frame (556, 224, zoomOf (state));
@@ -125,7 +123,6 @@ void plateViewStiffnessRebuild (benchmark::State& state)
     busyPlate (*processor);
     Themed themed;
     PlateView view (processor->parameterTree());
-    view.stopTimer();
     themed.parent.addAndMakeVisible (view);
     view.setBounds (0, 0, 556, 224);
     Frame frame (556, 224, zoomOf (state));

@@ -28,7 +28,9 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    // Follows the crossovers, which the host or another window may move.
+    // Every tick of the window's display clock: the plate view's motion.
+    void tick() { plateView.tick(); }
+    // Ten times a second: follows the crossovers, which the host or another window may move.
     void refresh();
 
     void focusBand (int band);

@@ -7,8 +7,8 @@ namespace
 {
     const char* const applicationName = "Quelvane";
 
-    // One clock for everything that follows the audio: the meters and the analyzer every tick, the
-    // rest every third. One wake-up a tick, not one per component.
+    // One clock for everything that moves: the meters, the plate view and the analyzer every tick,
+    // the rest every third. One wake-up a tick, not one per component.
     constexpr int displayTickMs = 33;
     constexpr int ticksPerPoll = 3;
 
@@ -147,6 +147,7 @@ bool PlateEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 void PlateEditor::timerCallback()
 {
     header.tick();
+    bands.tick();
     sidechain.tick();
     if (++ticksSincePoll >= ticksPerPoll)
         poll();
@@ -155,6 +156,7 @@ void PlateEditor::timerCallback()
 void PlateEditor::runTimerOnce()
 {
     header.tick();
+    bands.tick();
     sidechain.tick();
     poll();
 }

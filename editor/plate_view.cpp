@@ -40,7 +40,6 @@ PlateView::PlateView (juce::AudioProcessorValueTreeState& parameters) : tree (pa
 PlateView::~PlateView()
 {
     endDrag();
-    stopTimer();
     bandAttachments.clear();
     decayAttachment.reset();
 }
@@ -58,14 +57,9 @@ void PlateView::setBand (int band)
     if (band < 0 || band > 3)
         return;
     endDrag();
-    stopTimer();
     focusedBand = band;
     bandAttachments.clear();
 
-    const auto startTimerIfPositive = [this] (float v) {
-        if (v > 0.0f)
-            restartTimer();
-    };
     struct Field
     {
         BandField field;
@@ -78,7 +72,6 @@ void PlateView::setBand (int band)
              if (! std::equal_to<float>() (v, values.stiffness) && ! sendingInitialUpdates)
              {
                  animation.stiffnessFlash = 1.0f;
-                 restartTimer();
              }
              values.stiffness = v;
          } },
@@ -91,8 +84,8 @@ void PlateView::setBand (int band)
         { BandField::pickRY, [this] (float v) { values.pickRY = v; } },
         { BandField::waterX, [this] (float v) { values.waterX = v; } },
         { BandField::waterY, [this] (float v) { values.waterY = v; } },
-        { BandField::water, [this, startTimerIfPositive] (float v) { values.water = v; startTimerIfPositive (v); } },
-        { BandField::orbit, [this, startTimerIfPositive] (float v) { values.orbit = v; startTimerIfPositive (v); } },
+        { BandField::water, [this] (float v) { values.water = v; } },
+        { BandField::orbit, [this] (float v) { values.orbit = v; } },
         { BandField::decay, [this] (float v) { values.bandDecay = v; } },
         { BandField::material, [this] (float v) { values.material = plate::materialIndex (v); } },
     };
@@ -106,25 +99,19 @@ void PlateView::setBand (int band)
 
     if (orbitSource)
         animation.orbitPhase = orbitSource();
-    restartTimer();
     repaint();
 }
 
 void PlateView::setSloshSource (SloshSource source)
 {
     sloshSource = std::move (source);
-    if (sloshSource && values.water > 0.0f)
-        restartTimer();
 }
 
 void PlateView::setOrbitSource (OrbitSource source)
 {
     orbitSource = std::move (source);
-    if (! orbitSource)
-        return;
-    if (values.orbit > 0.0f)
-        restartTimer();
-    animation.orbitPhase = orbitSource();
+    if (orbitSource)
+        animation.orbitPhase = orbitSource();
 }
 
 plate::Rect PlateView::plateBounds() const noexcept
@@ -322,7 +309,7 @@ void PlateView::endDrag()
     repaint();
 }
 
-void PlateView::timerCallback()
+void PlateView::tick()
 {
     if (! isShowing())
         return;

@@ -20,7 +20,7 @@ using plate::PlateHandle;
 
 // The focused band's plate drawn large in its metal, with draggable driver, pickup and water pool
 // handles; the water sloshes and the pickups circle as the audio thread reports.
-class PlateView : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+class PlateView : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     using SloshSource = std::function<void (float& position, float& depth)>;
@@ -59,7 +59,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void timerCallback() override;
+    // One tick of the window's display clock (about 30 a second): the highlight travels, water and
+    // pickups follow the published motion, and the view draws again only when its picture changed.
+    void tick();
 
     // What the animation shows now.
     struct Motion
@@ -72,7 +74,7 @@ public:
         float stiffnessFlash = 0.0f;
     };
     const Motion& motion() const noexcept { return animation; }
-    // Timer ticks that changed what the view shows, each one repaint; the others draw nothing.
+    // Ticks that changed what the view shows, each one repaint; the others draw nothing.
     int changedTicks() const noexcept { return changes; }
 
     // The render cache, for tests and benchmarks: how often it was built and what it holds.
@@ -128,7 +130,6 @@ private:
 
     std::unique_ptr<juce::ParameterAttachment> attach (const juce::String& id, std::function<void (float)> store);
     HandleParameters parametersOf (int band, PlateHandle handle) const;
-    void restartTimer() { startTimer (33); }
     // The highlight's half width and centre for this plate, as painted.
     float highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept;
     float highlightCentre (plate::Rect rect) const noexcept;

@@ -336,7 +336,7 @@ TEST_F (PlateViewFixture, TextureIsStablePerBandAndTheCacheRebuildsOnlyForItsKey
     setPlain (processor, "band1Water", 0.5f);
     setPlain (processor, "band1Orbit", 0.5f);
     setPlain (processor, "decay", 9.0f);
-    view->timerCallback();
+    view->tick();
     render();
     EXPECT_EQ (view->cacheBuilds(), builds);
 
@@ -373,7 +373,7 @@ TEST_F (PlateViewFixture, TimerSmoothsTheSloshAndFollowsTheOrbit)
     view->setOrbitSource ([&] { return phase; });
     EXPECT_FLOAT_EQ (view->motion().orbitPhase, 1.25f); // read at once
 
-    view->timerCallback();
+    view->tick();
     EXPECT_NEAR (view->motion().sloshPosition, 0.5f + 0.35f * 0.5f, 1e-6f);
     EXPECT_NEAR (view->motion().sloshDepth, 0.75f + 0.35f * 0.25f, 1e-6f);
     EXPECT_NEAR (view->motion().slowPhase, 0.012f, 1e-6f);
@@ -382,7 +382,7 @@ TEST_F (PlateViewFixture, TimerSmoothsTheSloshAndFollowsTheOrbit)
     setPlain (processor, "band1Stiffness", 0.4f); // a stiffness change flashes the highlight
     EXPECT_FLOAT_EQ (view->motion().stiffnessFlash, 1.0f);
     phase = 2.5f;
-    view->timerCallback();
+    view->tick();
     EXPECT_FLOAT_EQ (view->motion().orbitPhase, 2.5f);
     EXPECT_NEAR (view->motion().stiffnessFlash, 0.88f, 1e-6f);
 
@@ -391,7 +391,7 @@ TEST_F (PlateViewFixture, TimerSmoothsTheSloshAndFollowsTheOrbit)
     setPlain (processor, "band1Orbit", 0.0f);
     const float before = view->motion().sloshPosition;
     phase = 0.1f;
-    view->timerCallback();
+    view->tick();
     EXPECT_EQ (view->motion().sloshPosition, before);
     EXPECT_FLOAT_EQ (view->motion().orbitPhase, 2.5f);
 
@@ -414,7 +414,7 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
     for (int tick = 0; tick < ticks; ++tick)
     {
         const int before = view->changedTicks();
-        view->timerCallback();
+        view->tick();
         if (view->changedTicks() != before)
             render();
     }
@@ -426,7 +426,7 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
     for (int tick = 0; tick < ticks; ++tick)
     {
         const int before = view->changedTicks();
-        view->timerCallback();
+        view->tick();
         if (view->changedTicks() != before || tick % 9 == 0)
         {
             const auto now = render();
@@ -447,7 +447,7 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
         position = tick % 2 == 0 ? 0.2f : 0.8f;
         const int before = view->changedTicks();
         render(); // paints, as the window would
-        view->timerCallback();
+        view->tick();
         EXPECT_EQ (view->changedTicks(), before + 1) << "tick " << tick;
     }
 }
