@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glide.h"
+
 namespace quelvane
 {
 
@@ -15,7 +17,7 @@ struct BankOutputGain
 
     void setTable (float tableNorm) noexcept;
     void setTarget (double energy, double avgMetalDecay) noexcept;
-    void advance() noexcept { current = (current - target) * coefficient + target; }
+    void advance() noexcept { current = glideStep (current, target, coefficient); }
     void snap() noexcept { current = target; }
 };
 

@@ -1,6 +1,7 @@
 #include "mode_bank.h"
 
 #include "exact_float.h"
+#include "glide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,7 @@ void ModeBank::setModulation (float pitch, float sloshAmount) noexcept
 void ModeBank::advanceSmoothers() noexcept
 {
     forEachBandParam (current, target, [this] (float& now, float goal, bool isRate) {
-        now = (now - goal) * (isRate ? rateSmoothing : smoothing) + goal;
+        now = glideStep (now, goal, isRate ? rateSmoothing : smoothing);
     });
     anyWater = anyOrbit = anyWhoop = anyDrift = false;
     for (int b = 0; b < maxBands; ++b)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine_settings.h"
+#include "glide.h"
 
 #include <cmath>
 
@@ -50,7 +51,7 @@ private:
     struct Glide
     {
         float current = 0.0f, target = 0.0f;
-        void advance (float coefficient) noexcept { current = (current - target) * coefficient + target; }
+        void advance (float coefficient) noexcept { current = glideStep (current, target, coefficient); }
     };
 
     double rate = 48000.0;

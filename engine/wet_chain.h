@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine_settings.h"
+#include "glide.h"
 
 #include <cstdint>
 #include <vector>
@@ -61,7 +62,7 @@ public:
         float target = 0.0f;
         float coefficient = 0.0f;
 
-        void advance() noexcept { current = (current - target) * coefficient + target; }
+        void advance() noexcept { current = glideStep (current, target, coefficient); }
     };
 
 private:

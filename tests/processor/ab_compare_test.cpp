@@ -173,11 +173,9 @@ TEST (AbCompare, CopyIsOneStepThatUndoesToTheOldWaitingSetting)
     EXPECT_EQ (edits.copyName(), "Copy B to A");
 }
 
-// After the engine's cross-fade and glides settle, a switched instance plays what one set to the
-// other setting from the start plays. What the engine swaps in a new table for (plates, geometry,
-// crossovers) comes out bit for bit. What it glides to (mix, decay, air, a metal's damping) may come
-// to rest a float step short of its target, depending on the path the glide took, and a resonator a
-// step off drifts from its twin over a tail: there the two agree to -60 dB.
+// After the engine's cross-fade and glides settle, a switched instance plays, bit for bit, what one
+// set to the other setting from the start plays: what the engine swaps in a new table for (plates,
+// geometry, crossovers) and what it glides to (mix, decay, air, a metal's damping) alike.
 TEST (AbCompare, ASwitchSoundsAsTheOtherSettingSetDirectly)
 {
     const auto tableOnly = [] (QuelvaneProcessor& p) {
@@ -196,7 +194,7 @@ TEST (AbCompare, ASwitchSoundsAsTheOtherSettingSetDirectly)
     };
     const std::vector<Case> cases {
         { "table changes", tableOnly, 0.0f },
-        { "everything", makeSettingB, 1.0e-3f },
+        { "everything", makeSettingB, 0.0f },
     };
 
     for (const auto& c : cases)
