@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace quelvane::fuzz
@@ -94,7 +95,7 @@ inline void checkUnchanged (QuelvaneProcessor& processor, const Baseline& baseli
     const auto& parameters = processor.getParameters();
     check (static_cast<size_t> (parameters.size()) == baseline.values.size(), what);
     for (int i = 0; i < parameters.size(); ++i)
-        check (parameters[i]->getValue() == baseline.values[static_cast<size_t> (i)], what);
+        check (std::equal_to<float>() (parameters[i]->getValue(), baseline.values[static_cast<size_t> (i)]), what); // untouched
     check (processor.programChoice() == baseline.choice, what);
 }
 
