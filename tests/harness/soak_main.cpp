@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace
@@ -101,7 +102,7 @@ public:
             const auto motions = processor.plateEngine().motionValues();
             lowestLimiterGain = juce::jmin (lowestLimiterGain, motions.limiterGain);
             sawSidechainDrive = sawSidechainDrive || motions.sidechainWhoopDrive > 0.0f || motions.sidechainSloshDrive > 0.0f;
-            sawOrbitMove = sawOrbitMove || motions.orbitPhase != firstOrbitPhase;
+            sawOrbitMove = sawOrbitMove || ! std::equal_to<float>() (motions.orbitPhase, firstOrbitPhase); // moved at all
             position += n;
             ++blocks;
         }
