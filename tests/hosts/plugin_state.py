@@ -72,7 +72,8 @@ def print_state(state):
     print("programSelected", root.get("quelvaneProgramSelected"))
     print("editorZoom", root.get("editorZoom"))
     print("theme", root.get("theme"))
-    for param in root.iter("PARAM"):
+    # The live parameters only: the setting waiting for A/B compare has its own, one level down.
+    for param in root.findall("PARAM"):
         print(param.get("id"), param.get("value"))
 
 
