@@ -16,8 +16,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-std::vector<float> allValues (QuelvaneProcessor& processor) { return readParameterValues (processor); }
-
 void setNormalised (QuelvaneProcessor& processor, const juce::String& id, float value)
 {
     processor.parameterTree().getParameter (id)->setValueNotifyingHost (value);
@@ -38,18 +36,6 @@ void makeSettingB (QuelvaneProcessor& processor)
     setPlain (processor, "decay", 1.5f);
     setPlain (processor, "air", 0.1f);
     setPlain (processor, "xover1", 400.0f);
-}
-
-juce::MemoryBlock stateOf (QuelvaneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void load (QuelvaneProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
 // Table builds land on the worker's time; a test that waits for each before the next block hears

@@ -27,8 +27,6 @@ EditStep stepOn (int parameter, float to, double startMs, std::optional<std::vec
     return step;
 }
 
-std::vector<float> allValues (QuelvaneProcessor& processor) { return readParameterValues (processor); }
-
 juce::RangedAudioParameter& parameter (QuelvaneProcessor& processor, const juce::String& id)
 {
     return *processor.parameterTree().getParameter (id);
@@ -43,17 +41,6 @@ void gesture (QuelvaneProcessor& processor, const juce::String& id, float plain)
     p.endChangeGesture();
 }
 
-juce::MemoryBlock stateOf (QuelvaneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void load (QuelvaneProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-}
 } // namespace
 
 TEST (EditHistoryModel, KeepsTheNewestStepsUpToItsCapacity)

@@ -40,18 +40,6 @@ juce::String paramElement (const juce::String& id, const juce::String& value)
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
 }
 
-std::vector<float> allValues (QuelvaneProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* p : processor.getParameters())
-        values.push_back (p->getValue());
-    return values;
-}
-
-void load (QuelvaneProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-}
 } // namespace
 
 TEST (StatePersistence, BlockLayout)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -92,6 +95,37 @@ void typeControlKeyAt (::Window window, int x, int y, KeySym letter, bool shift)
     XCloseDisplay (display);
 }
 
+// The plug-in's window open on the display at zoom 1, as a host opens it, with blocks running.
+struct OpenWindow
+{
+    explicit OpenWindow (Format f) : format (f), plugin (instantiate (f)), parameters (realParameters (f, *plugin)), rig (*plugin, f)
+    {
+        rig.prepare (48000.0, 256);
+        editor.reset (plugin->createEditor());
+        if (editor == nullptr)
+            return;
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        dispatchUntil ([] { return false; }, 1000); // mapped, and the plug-in's window inside it
+    }
+
+    ~OpenWindow()
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        dispatchUntil ([] { return false; }, 100);
+    }
+
+    ::Window hostWindow() const { return reinterpret_cast<::Window> (editor->getPeer()->getNativeHandle()); }
+
+    Format format;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::map<juce::String, juce::AudioProcessorParameter*> parameters;
+    Rig rig;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
 std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
 } // namespace
 
@@ -99,24 +133,16 @@ TEST_P (WindowEdit, MixTurnedInThePlugInsWindowReachesTheHost)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display";
-    auto plugin = instantiate (GetParam());
-    const auto parameters = realParameters (GetParam(), *plugin);
-    auto* mix = parameters.at ("mix");
+    OpenWindow window (GetParam());
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_NE (window.editor->getPeer(), nullptr);
+    auto& rig = window.rig;
+    auto* mix = window.parameters.at ("mix");
     ASSERT_NEAR (mix->getValue(), 0.35f, 1.0e-6f);
 
-    Rig rig (*plugin, GetParam());
-    rig.prepare (48000.0, 256);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
-    ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    editor->setVisible (true);
-    ASSERT_NE (editor->getPeer(), nullptr);
-    dispatchUntil ([] { return false; }, 1000); // mapped, and the plug-in's window inside it
-
     // The Mix knob's dial, in the window's 1000-unit layout at zoom 1.
-    ASSERT_EQ (editor->getWidth(), 1000);
-    const auto hostWindow = reinterpret_cast<::Window> (editor->getPeer()->getNativeHandle());
+    ASSERT_EQ (window.editor->getWidth(), 1000);
+    const auto hostWindow = window.hostWindow();
     // The plug-in's window may be mapped into the host's a little later: the wheel is turned again
     // until one turn arrives. Blocks keep running meanwhile, as in a host: an LV2 host takes its
     // window's port writes with the audio.
@@ -134,9 +160,6 @@ TEST_P (WindowEdit, MixTurnedInThePlugInsWindowReachesTheHost)
     EXPECT_GT (mix->getValue(), 0.35f);
     std::cout << "[ figures  ] " << formatName (GetParam()) << ": Mix " << mix->getValue() << " in the host after three wheel clicks"
               << std::endl;
-    editor->removeFromDesktop();
-    editor.reset();
-    dispatchUntil ([] { return false; }, 100);
 }
 
 // The same turn undone and redone from the window's strip, and by its keys: each reaches the host
@@ -145,20 +168,13 @@ TEST_P (WindowEdit, UndoAndRedoInThePlugInsWindowReachTheHost)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display";
-    auto plugin = instantiate (GetParam());
-    const auto parameters = realParameters (GetParam(), *plugin);
-    auto* mix = parameters.at ("mix");
-    Rig rig (*plugin, GetParam());
-    rig.prepare (48000.0, 256);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
-    ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    editor->setVisible (true);
-    ASSERT_NE (editor->getPeer(), nullptr);
-    dispatchUntil ([] { return false; }, 1000);
-    ASSERT_EQ (editor->getWidth(), 1000);
-    const auto hostWindow = reinterpret_cast<::Window> (editor->getPeer()->getNativeHandle());
+    OpenWindow window (GetParam());
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_NE (window.editor->getPeer(), nullptr);
+    ASSERT_EQ (window.editor->getWidth(), 1000);
+    auto& rig = window.rig;
+    auto* mix = window.parameters.at ("mix");
+    const auto hostWindow = window.hostWindow();
     const auto hostShows = [&] (auto&& wanted, int timeoutMs) {
         return dispatchUntil ([&] {
             EXPECT_EQ (rig.process (256, Signal::noise), "");
@@ -188,10 +204,6 @@ TEST_P (WindowEdit, UndoAndRedoInThePlugInsWindowReachTheHost)
     EXPECT_TRUE (hostShows ([&] (float v) { return std::abs (v - start) < 1.0e-6f; }, 2000)) << "after Ctrl+Z the host shows " << mix->getValue();
     typeControlKeyAt (hostWindow, 500, 300, XK_z, true);
     EXPECT_TRUE (hostShows ([&] (float v) { return std::abs (v - turnedTo) < 1.0e-6f; }, 2000)) << "after Ctrl+Shift+Z the host shows " << mix->getValue();
-
-    editor->removeFromDesktop();
-    editor.reset();
-    dispatchUntil ([] { return false; }, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, WindowEdit, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
