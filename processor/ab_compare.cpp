@@ -2,6 +2,7 @@
 
 #include "preset_store.h"
 #include "state_hardening.h"
+#include "state_names.h"
 
 #include <map>
 
@@ -10,14 +11,9 @@ namespace quelvane
 
 namespace
 {
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
+    using namespace state_names;
+
     const juce::Identifier heardAttribute { "heard" };
-    const juce::Identifier programAttribute { "quelvaneProgram" };
-    const juce::Identifier programSelectedAttribute { "quelvaneProgramSelected" };
-    const juce::Identifier userPresetAttribute { vexo_ui::userPresetProperty };
-    const juce::Identifier modifiedAttribute { "quelvanePresetModified" };
 
     juce::RangedAudioParameter* rangedAt (juce::AudioProcessor& processor, int index)
     {

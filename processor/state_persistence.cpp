@@ -4,19 +4,14 @@
 #include "preset_store.h"
 #include "quelvane_processor.h"
 #include "state_hardening.h"
+#include "state_names.h"
 
 namespace quelvane
 {
 
 namespace
 {
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
-    const juce::Identifier programAttribute { "quelvaneProgram" };
-    const juce::Identifier programSelectedAttribute { "quelvaneProgramSelected" };
-    const juce::Identifier userPresetAttribute { vexo_ui::userPresetProperty };
-    const juce::Identifier modifiedAttribute { "quelvanePresetModified" };
+    using namespace state_names;
 
     // The setting A/B keeps waiting is no parameter: it leaves the tree (the first, should a state
     // carry several). One pass, as a hostile state may hold many thousands of children.
