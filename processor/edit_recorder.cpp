@@ -215,21 +215,15 @@ void EditRecorder::apply (const EditSnapshot& target, const std::vector<int>& pa
 
 void EditRecorder::undo()
 {
-    jassert (onMessageThread());
-    if (gestureDepth > 0 || stepDepth.load() > 0)
-        return;
-    std::optional<EditStep> step;
-    {
-        const juce::ScopedLock hold (lock);
-        step = history.takeUndo();
-    }
-    if (! step)
-        return;
-    apply (step->before, step->changedParameters(), step->before.heard.choice != step->after.heard.choice, step->before.compare != step->after.compare);
-    changed();
+    replay (true);
 }
 
 void EditRecorder::redo()
+{
+    replay (false);
+}
+
+void EditRecorder::replay (bool back)
 {
     jassert (onMessageThread());
     if (gestureDepth > 0 || stepDepth.load() > 0)
@@ -237,11 +231,12 @@ void EditRecorder::redo()
     std::optional<EditStep> step;
     {
         const juce::ScopedLock hold (lock);
-        step = history.takeRedo();
+        step = back ? history.takeUndo() : history.takeRedo();
     }
     if (! step)
         return;
-    apply (step->after, step->changedParameters(), step->before.heard.choice != step->after.heard.choice, step->before.compare != step->after.compare);
+    apply (back ? step->before : step->after, step->changedParameters(), step->before.heard.choice != step->after.heard.choice,
+           step->before.compare != step->after.compare);
     changed();
 }
 

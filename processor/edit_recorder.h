@@ -88,6 +88,8 @@ private:
     void closeGroup();
     Setting captureSetting() const;
     EditSnapshot capture() const;
+    // Undoes (back) or redoes the step at the top of its list.
+    void replay (bool back);
     void apply (const EditSnapshot& target, const std::vector<int>& parameters, bool choiceChanged, bool compareChanged);
     void applyValues (const std::vector<float>& values, const std::vector<int>& parameters);
     void changed();
