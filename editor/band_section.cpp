@@ -3,6 +3,7 @@
 #include "crossover_limits.h"
 #include "edit_recorder.h"
 #include "editor_layout.h"
+#include "layout_bounds.h"
 #include "font_options.h"
 #include "frequency_text.h"
 #include "parameter_catalogue.h"
@@ -22,12 +23,6 @@ namespace
 
     const char* const thumbnailHelp[] { "Low plate - click to focus and edit it.", "Low-mid plate - click to focus and edit it.",
                                         "Hi-mid plate - click to focus and edit it.", "High plate - click to focus and edit it." };
-
-    juce::Rectangle<int> inSection (const layout::Box& b)
-    {
-        const auto r = layout::within (layout::bandSection, b);
-        return { r.x, r.y, r.w, r.h };
-    }
 
     // One complete gesture per parameter, so a host records each copy as its own move.
     void setAsOneGesture (juce::RangedAudioParameter& parameter, float normalised)
@@ -115,7 +110,7 @@ void BandSection::paint (juce::Graphics& g)
     for (size_t card = 0; card < 3; ++card)
     {
         const auto& r = layout::sections[card];
-        vexo_ui::drawCard (g, t, { r.x, r.y, r.w, r.h }, layout::cardCorner);
+        vexo_ui::drawCard (g, t, boundsOf (r), layout::cardCorner);
     }
 
     if (focusedBand >= 0 && focusedBand < 4)
@@ -150,22 +145,22 @@ void BandSection::paint (juce::Graphics& g)
 
 void BandSection::resized()
 {
-    bandPlatesLabel.setBounds (inSection (layout::bandPlatesLabel));
-    linkToggle.setBounds (inSection (layout::linkToggle));
-    plateCountSelector->setBounds (inSection (layout::plateCountSelector));
+    bandPlatesLabel.setBounds (boundsIn (layout::bandSection, layout::bandPlatesLabel));
+    linkToggle.setBounds (boundsIn (layout::bandSection, layout::linkToggle));
+    plateCountSelector->setBounds (boundsIn (layout::bandSection, layout::plateCountSelector));
     for (size_t b = 0; b < 4; ++b)
-        thumbnails[b]->setBounds (inSection (layout::thumbnails[b]));
+        thumbnails[b]->setBounds (boundsIn (layout::bandSection, layout::thumbnails[b]));
     for (int k = 0; k < 3; ++k)
-        dividers[static_cast<size_t> (k)]->setBounds (inSection (layout::divider (k)));
+        dividers[static_cast<size_t> (k)]->setBounds (boundsIn (layout::bandSection, layout::divider (k)));
 
-    plateTitle.setBounds (inSection (layout::plateTitle));
-    applyMetalButton.setBounds (inSection (layout::applyMetalButton));
-    plateView.setBounds (inSection (layout::plateView));
-    hintLabel.setBounds (inSection (layout::hint));
-    focusedControlsLabel.setBounds (inSection (layout::focusedControlsLabel));
+    plateTitle.setBounds (boundsIn (layout::bandSection, layout::plateTitle));
+    applyMetalButton.setBounds (boundsIn (layout::bandSection, layout::applyMetalButton));
+    plateView.setBounds (boundsIn (layout::bandSection, layout::plateView));
+    hintLabel.setBounds (boundsIn (layout::bandSection, layout::hint));
+    focusedControlsLabel.setBounds (boundsIn (layout::bandSection, layout::focusedControlsLabel));
     for (int k = 0; k < 9; ++k)
         if (auto& knob = focusKnobs[static_cast<size_t> (k)])
-            knob->setBounds (inSection (layout::focusKnob (k)));
+            knob->setBounds (boundsIn (layout::bandSection, layout::focusKnob (k)));
 }
 
 void BandSection::lookAndFeelChanged()
@@ -191,7 +186,7 @@ void BandSection::refresh()
 
 void BandSection::repaintCard (int card)
 {
-    const auto r = inSection (layout::sections[static_cast<size_t> (card)]);
+    const auto r = boundsIn (layout::bandSection, layout::sections[static_cast<size_t> (card)]);
     repaint (r);
 }
 

@@ -1,19 +1,11 @@
 #include "edit_strip.h"
 
 #include "editor_layout.h"
+#include "layout_bounds.h"
 #include "vexo_look_and_feel.h"
 
 namespace quelvane
 {
-
-namespace
-{
-    juce::Rectangle<int> inStrip (const layout::Box& b)
-    {
-        const auto r = layout::within (layout::editStrip, b);
-        return { r.x, r.y, r.w, r.h };
-    }
-} // namespace
 
 EditStrip::EditStrip (EditRecorder& r) : recorder (r)
 {
@@ -52,11 +44,11 @@ EditStrip::~EditStrip()
 
 void EditStrip::resized()
 {
-    undoButton.setBounds (inStrip (layout::undoButton));
-    redoButton.setBounds (inStrip (layout::redoButton));
-    aButton.setBounds (inStrip (layout::compareA));
-    bButton.setBounds (inStrip (layout::compareB));
-    copyButton.setBounds (inStrip (layout::compareCopy));
+    undoButton.setBounds (boundsIn (layout::editStrip, layout::undoButton));
+    redoButton.setBounds (boundsIn (layout::editStrip, layout::redoButton));
+    aButton.setBounds (boundsIn (layout::editStrip, layout::compareA));
+    bButton.setBounds (boundsIn (layout::editStrip, layout::compareB));
+    copyButton.setBounds (boundsIn (layout::editStrip, layout::compareCopy));
 }
 
 void EditStrip::lookAndFeelChanged()

@@ -1,6 +1,7 @@
 #include "global_panel.h"
 
 #include "editor_layout.h"
+#include "layout_bounds.h"
 #include "parameter_catalogue.h"
 #include "section_label.h"
 #include "vexo_look_and_feel.h"
@@ -13,11 +14,6 @@ namespace
     const ParameterHandle knobParameters[] { param::decay, param::air, param::inGain, param::tilt, param::predelay,
                                              param::wetLoCut, param::mix, param::sloshRate, param::orbitRate };
 
-    juce::Rectangle<int> inPanel (const layout::Box& b)
-    {
-        const auto r = layout::within (layout::globalPanel, b);
-        return { r.x, r.y, r.w, r.h };
-    }
 } // namespace
 
 GlobalPanel::GlobalPanel (juce::AudioProcessorValueTreeState& parameters)
@@ -40,9 +36,9 @@ void GlobalPanel::paint (juce::Graphics& g)
 
 void GlobalPanel::resized()
 {
-    caption.setBounds (inPanel (layout::globalLabel));
+    caption.setBounds (boundsIn (layout::globalPanel, layout::globalLabel));
     for (int k = 0; k < static_cast<int> (knobs.size()); ++k)
-        knobs[static_cast<size_t> (k)]->setBounds (inPanel (layout::globalKnob (k)));
+        knobs[static_cast<size_t> (k)]->setBounds (boundsIn (layout::globalPanel, layout::globalKnob (k)));
 }
 
 void GlobalPanel::lookAndFeelChanged()

@@ -2,6 +2,7 @@
 
 #include "about_panel.h"
 #include "editor_layout.h"
+#include "layout_bounds.h"
 #include "font_options.h"
 #include "readable_ink.h"
 #include "vexo_look_and_feel.h"
@@ -17,12 +18,6 @@ namespace
     const char* const outputMeterHelp =
         "Final output after the mix: the filled bar is average (RMS) level and the thin tick is the recent peak, on a -60 "
         "to 0 dBFS scale. A red tick means the peak went above -0.5 dBFS.";
-
-    juce::Rectangle<int> inHeader (const layout::Box& b)
-    {
-        const auto r = layout::within (layout::header, b);
-        return { r.x, r.y, r.w, r.h };
-    }
 
     juce::String updateStatusText (const UpdateChecker::CheckResult& result)
     {
@@ -104,14 +99,14 @@ void HeaderBar::paint (juce::Graphics& g)
 
 void HeaderBar::resized()
 {
-    title.setBounds (inHeader (layout::title));
-    updateButton.setBounds (inHeader (layout::updateButton));
-    updateStatus.setBounds (inHeader (layout::updateStatus));
-    inputMeter.setBounds (inHeader (layout::inputMeter));
-    outputMeter.setBounds (inHeader (layout::outputMeter));
-    limitLed.setBounds (inHeader (layout::limiterLamp));
-    presetBar->setBounds (inHeader (layout::presetBar));
-    helpButton.setBounds (inHeader (layout::helpButton));
+    title.setBounds (boundsIn (layout::header, layout::title));
+    updateButton.setBounds (boundsIn (layout::header, layout::updateButton));
+    updateStatus.setBounds (boundsIn (layout::header, layout::updateStatus));
+    inputMeter.setBounds (boundsIn (layout::header, layout::inputMeter));
+    outputMeter.setBounds (boundsIn (layout::header, layout::outputMeter));
+    limitLed.setBounds (boundsIn (layout::header, layout::limiterLamp));
+    presetBar->setBounds (boundsIn (layout::header, layout::presetBar));
+    helpButton.setBounds (boundsIn (layout::header, layout::helpButton));
 }
 
 void HeaderBar::lookAndFeelChanged()

@@ -1,5 +1,7 @@
 #include "plate_editor.h"
 
+#include "layout_bounds.h"
+
 namespace quelvane
 {
 
@@ -15,7 +17,6 @@ namespace
     constexpr int zoomItemBase = 0x5A00;
     constexpr int skinItemBase = 0x5400;
 
-    juce::Rectangle<int> toRect (const layout::Box& b) { return { b.x, b.y, b.w, b.h }; }
 } // namespace
 
 PlateEditor::PlateEditor (EditorLink& p)
@@ -100,11 +101,11 @@ void PlateEditor::resized()
     content.setTransform (juce::AffineTransform::scale (static_cast<float> (zoom())));
     contextMenuCatcher.setBounds (getLocalBounds());
 
-    header.setBounds (toRect (layout::header));
-    bands.setBounds (toRect (layout::bandSection));
-    globals.setBounds (toRect (layout::globalPanel));
-    sidechain.setBounds (toRect (layout::sidechainPanel));
-    strip.setBounds (toRect (layout::editStrip));
+    header.setBounds (boundsOf (layout::header));
+    bands.setBounds (boundsOf (layout::bandSection));
+    globals.setBounds (boundsOf (layout::globalPanel));
+    sidechain.setBounds (boundsOf (layout::sidechainPanel));
+    strip.setBounds (boundsOf (layout::editStrip));
     fitKnobValueTexts();
 
     if (getWidth() > 0) // not while the window is still being built at no size
