@@ -25,7 +25,7 @@ PlateEditor::PlateEditor (EditorLink& p)
       themeSettings { p, applicationName, "vexoSteel" },
       lookAndFeel (vexo_ui::themeById (themeSettings.currentThemeId())),
       fontRouting (lookAndFeel),
-      tooltipWindow (this, 600),
+      tooltips (*this, 600),
       zoomSettings { p, applicationName },
       header (p, applicationName),
       bands (p),
@@ -34,7 +34,6 @@ PlateEditor::PlateEditor (EditorLink& p)
       strip (p.edits()),
       contextMenuCatcher ([this] (juce::Point<int> at) { showZoomMenu (at); })
 {
-    tooltipWindow.setName ("tooltip");
     themeSettings.storeThemeId (themeSettings.currentThemeId());
 
     setLookAndFeel (&lookAndFeel);
@@ -165,6 +164,7 @@ void PlateEditor::runTimerOnce()
 void PlateEditor::poll()
 {
     ticksSincePoll = 0;
+    tooltips.follow();
     bands.refresh();
     header.refresh();
     sidechain.refresh();

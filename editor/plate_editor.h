@@ -8,6 +8,7 @@
 #include "font_routing.h"
 #include "global_panel.h"
 #include "header_bar.h"
+#include "hover_tooltips.h"
 #include "sidechain_panel.h"
 #include "ui_settings.h"
 #include "vexo_look_and_feel.h"
@@ -66,6 +67,7 @@ public:
     vexo_ui::PresetBar& presets() noexcept { return *header.presetBar; }
     LimitLed& limiterLamp() noexcept { return header.limitLed; }
     juce::CallOutBox* aboutBox() noexcept { return header.aboutBox(); }
+    bool showsTooltips() const noexcept { return tooltips.active(); }
     // One tick of the display clock with everything it polls.
     void runTimerOnce();
 
@@ -84,7 +86,7 @@ private:
     ThemeSettings themeSettings;
     vexo_ui::VexoLookAndFeel lookAndFeel;
     vexo_ui::ScopedFontRouting fontRouting;
-    juce::TooltipWindow tooltipWindow;
+    HoverTooltips tooltips;
     juce::Component content;
     ZoomSettings zoomSettings;
     HeaderBar header;

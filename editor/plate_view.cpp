@@ -309,9 +309,21 @@ void PlateView::endDrag()
     repaint();
 }
 
+bool PlateView::onScreen()
+{
+    // Whether a window is minimised is a round trip to the display server: asked once a second, and
+    // again whenever the view is shown, hidden or moved to another window.
+    if (--ticksToShownCheck < 0)
+    {
+        onScreenNow = isShowing();
+        ticksToShownCheck = 30;
+    }
+    return onScreenNow;
+}
+
 void PlateView::tick()
 {
-    if (! isShowing())
+    if (! onScreen())
         return;
     animation.slowPhase = wrapPhase (animation.slowPhase + 0.012f);
     animation.fastPhase = wrapPhase (animation.fastPhase + 0.35f);

@@ -5,6 +5,7 @@
 #include "parameter_catalogue.h"
 #include "plate_geometry.h"
 #include "plate_look.h"
+#include "raster_layer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,6 +60,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override { ticksToShownCheck = 0; }
+    void visibilityChanged() override { ticksToShownCheck = 0; }
     // One tick of the window's display clock (about 30 a second): the highlight travels, water and
     // pickups follow the published motion, and the view draws again only when its picture changed.
     void tick();
@@ -117,7 +120,7 @@ private:
 
         // The same, ready to draw: below the highlight (shadow, edges, face, sheen, grain) and above
         // it (the patina), at the pixel scale they were drawn for; the rim and glow as filled shapes.
-        plate::RasterLayer body, patina;
+        vexo_ui::RasterLayer body, patina;
         juce::Path rim, glow;
         float glowWidth = -1.0f;
     };
@@ -134,6 +137,7 @@ private:
     float highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept;
     float highlightCentre (plate::Rect rect) const noexcept;
     bool tickChangesThePicture() const noexcept;
+    bool onScreen();
     void endDrag();
     void writePosition (const HandleParameters&, plate::Point position);
     void rebuildCacheIfNeeded (plate::Rect rect, juce::Colour background, float pixelScale);
@@ -165,6 +169,8 @@ private:
     };
     Drawn drawn;
     int changes = 0;
+    bool onScreenNow = false;
+    int ticksToShownCheck = 0;
 
     RenderCache cache;
     juce::String placementHelp;
