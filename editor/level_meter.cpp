@@ -11,6 +11,8 @@ LevelMeter::LevelMeter (const juce::String& meterName, const juce::String& helpT
     setTitle (name + " level meter");
     setDescription (helpText);
     setTooltip (helpText);
+    // It fills its whole box, so a new level repaints no header behind it.
+    setOpaque (true);
 }
 
 void LevelMeter::tick()
@@ -24,15 +26,17 @@ void LevelMeter::tick()
         return;
     shown = now;
     ++changes;
-    repaint();
+    // Only the track moves, and the peak tick's stroke reaches a unit to its left.
+    repaint (getLocalBounds().withTrimmedLeft (std::max (labelWidth() - 1, 0)));
 }
 
-void LevelMeter::paint (juce::Graphics& g)
+void LevelMeter::paintBackdrop (juce::Graphics& g) const
 {
     const auto& theme = vexo_ui::themeFor (*this);
     const int w = getWidth(), h = getHeight();
+    g.fillAll (theme.header); // the bar it sits on
 
-    const int labelW = std::min (w, 23);
+    const int labelW = labelWidth();
     g.setColour (theme.backgroundText.withAlpha (static_cast<juce::uint8> (0xcc)));
     g.setFont (vexo_ui::themeFont (*this, 9.5f, true));
     g.drawText (name, 0, 0, labelW, h, juce::Justification::centredLeft, false);
@@ -44,7 +48,18 @@ void LevelMeter::paint (juce::Graphics& g)
     g.fillRoundedRectangle (left, 7.0f, trackW, trackH, 2.0f);
     g.setColour (theme.outline);
     g.drawRoundedRectangle (left + 0.5f, 7.5f, std::max (trackW - 1.0f, 0.0f), std::max (trackH - 1.0f, 0.0f), 2.0f, 1.0f);
+}
 
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    backdrop.paint (g, getLocalBounds(), theme, [this] (juce::Graphics& b) { paintBackdrop (b); });
+
+    const int w = getWidth(), h = getHeight();
+    const int labelW = labelWidth();
+    const float left = static_cast<float> (labelW);
+    const float trackW = static_cast<float> (std::max (w - labelW, 0));
+    const float trackH = static_cast<float> (std::max (h - 14, 0));
     const float innerW = std::max (trackW - 2.0f, 0.0f);
     const float innerH = std::max (trackH - 2.0f, 0.0f);
     if (const float level = meter::levelOf (state.displayRms); state.displayRms > 0.0f && level > 0.0f)

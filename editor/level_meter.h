@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter_scale.h"
+#include "themed_backdrop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,11 +30,16 @@ public:
     int changedTicks() const noexcept { return changes; }
 
 private:
+    // The name and the empty track: all that a new level leaves as it was.
+    void paintBackdrop (juce::Graphics&) const;
+    int labelWidth() const noexcept { return std::min (getWidth(), 23); }
+
     const juce::String name;
     const Source source;
     meter::Ballistics state;
     meter::Appearance shown;
     int changes = 0;
+    vexo_ui::ThemedBackdrop backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

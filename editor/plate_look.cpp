@@ -98,34 +98,4 @@ juce::ColourGradient highlightGradient (float strength)
     return highlight;
 }
 
-void RasterLayer::render (juce::Rectangle<int> area, float pixelScale, const std::function<void (juce::Graphics&)>& draw)
-{
-    covered = area;
-    scale = pixelScale;
-    const int width = std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getWidth()) * pixelScale)));
-    const int height = std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getHeight()) * pixelScale)));
-    image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()), static_cast<float> (-area.getY()))
-                        .scaled (pixelScale));
-    draw (g);
-}
-
-void RasterLayer::drawTo (juce::Graphics& g) const
-{
-    if (! image.isValid())
-        return;
-    // At the scale it was drawn for this is a plain blit. Compositing is associative, so drawing the
-    // layer equals drawing its contents here, up to rounding.
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
-                                       .translated (static_cast<float> (covered.getX()), static_cast<float> (covered.getY())));
-}
-
-float pixelScaleOf (juce::Graphics& g)
-{
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    return s > 0.0f && std::isfinite (s) ? s : 1.0f;
-}
-
 } // namespace quelvane::plate

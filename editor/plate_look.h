@@ -44,25 +44,4 @@ juce::ColourGradient faceGradient (juce::Colour base, float stiffness, float x, 
 // The travelling highlight's stops (white); its points are placed by the caller.
 juce::ColourGradient highlightGradient (float strength);
 
-// Drawing that only the cache key changes, rasterised once at the device's pixel scale so that a frame
-// blits it instead of filling gradients and paths again.
-class RasterLayer
-{
-public:
-    // Covers the area (component coordinates) at the given pixels per unit; draws in component coordinates.
-    void render (juce::Rectangle<int> area, float pixelScale, const std::function<void (juce::Graphics&)>& draw);
-    void drawTo (juce::Graphics&) const;
-    bool isValid() const noexcept { return image.isValid(); }
-    float pixelScale() const noexcept { return scale; }
-    void reset() { image = {}; }
-
-private:
-    juce::Image image;
-    juce::Rectangle<int> covered;
-    float scale = 1.0f;
-};
-
-// Pixels per component unit where this context draws: zoom and display scale together.
-float pixelScaleOf (juce::Graphics&);
-
 } // namespace quelvane::plate

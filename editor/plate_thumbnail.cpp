@@ -273,7 +273,7 @@ void PlateThumbnail::paintMiniature (juce::Graphics& g, float textureOpacity, fl
     const plate::MetalLook metal = plate::metalLook (values.material);
     const auto area = plate::toRectangle (rect);
 
-    const float pixelScale = plate::pixelScaleOf (g);
+    const float pixelScale = vexo_ui::pixelScaleOf (g);
     const std::equal_to<float> same; // the miniature is drawn for this very scale and opacity
     if (! cache.miniature.isValid() || ! same (cache.miniature.pixelScale(), pixelScale) || ! same (cache.miniatureOpacity, textureOpacity))
     {

@@ -3,6 +3,7 @@
 #include "parameter_catalogue.h"
 #include "plate_geometry.h"
 #include "plate_look.h"
+#include "raster_layer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -90,7 +91,7 @@ private:
         juce::Path outline, grain;
 
         // All of the above drawn once at the device's pixel scale and patina opacity, blitted by each paint.
-        plate::RasterLayer miniature;
+        vexo_ui::RasterLayer miniature;
         float miniatureOpacity = -1.0f;
     };
 

@@ -161,7 +161,7 @@ void PlateView::paint (juce::Graphics& g)
     const plate::Rect rect = plateBounds();
     if (rect.isEmpty())
         return;
-    rebuildCacheIfNeeded (rect, theme.background, plate::pixelScaleOf (g));
+    rebuildCacheIfNeeded (rect, theme.background, vexo_ui::pixelScaleOf (g));
 
     const plate::MetalLook metal = plate::metalLook (values.material);
     const auto plateArea = plate::toRectangle (rect);

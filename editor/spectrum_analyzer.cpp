@@ -30,6 +30,8 @@ SpectrumAnalyzer::SpectrumAnalyzer (EditorLink& p) : processor (p)
 {
     spectrum::fillWindow (window.data());
     setInterceptsMouseClicks (false, false);
+    // It fills its whole box, so a new spectrum repaints no card behind it.
+    setOpaque (true);
     setTooltip ("Live output spectrum (post-processing). Lows are on the left, highs are on the right, and height "
                 "shows level from -90 to 0 dB with left and right combined. The upper line holds each peak "
                 "briefly, then falls.");
@@ -63,7 +65,22 @@ void SpectrumAnalyzer::tick()
     if (! changed)
         return;
     ++changes;
-    repaint();
+    // Only the plot moves; a mitred spike of its strokes reaches up to three widths past it.
+    const Plot p = plot();
+    repaint (juce::Rectangle<float> (p.left, p.top, p.width, p.height).expanded (5.0f).getSmallestIntegerContainer()
+                 .getIntersection (getLocalBounds()));
+}
+
+SpectrumAnalyzer::Plot SpectrumAnalyzer::plot() const noexcept
+{
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    Plot p;
+    p.left = 6.0f;
+    p.width = std::max (w - 12.0f, 0.0f);
+    p.height = spectrum::curveHeightOf (h);
+    p.top = 6.0f + std::min (12.0f, std::max (h - 12.0f, 0.0f));
+    p.bottom = p.top + p.height;
+    return p;
 }
 
 void SpectrumAnalyzer::analyseLatestFrame() noexcept
@@ -113,14 +130,13 @@ void SpectrumAnalyzer::analyseLatestFrame() noexcept
     }
 }
 
-void SpectrumAnalyzer::tracePath (juce::Path& path, const Bands& levels, float left, float width, float bottom,
-                                  float height) const
+void SpectrumAnalyzer::tracePath (juce::Path& path, const Bands& levels, const Plot& p) const
 {
     path.clear();
     for (int i = 0; i < spectrum::bandCount; ++i)
     {
-        const float x = left + (static_cast<float> (i) / (spectrum::bandCount - 1)) * width;
-        const float y = bottom - levels[static_cast<size_t> (i)] * height;
+        const float x = p.left + (static_cast<float> (i) / (spectrum::bandCount - 1)) * p.width;
+        const float y = p.bottom - levels[static_cast<size_t> (i)] * p.height;
         if (i == 0)
             path.startNewSubPath (x, y);
         else
@@ -128,30 +144,26 @@ void SpectrumAnalyzer::tracePath (juce::Path& path, const Bands& levels, float l
     }
 }
 
-void SpectrumAnalyzer::paint (juce::Graphics& g)
+void SpectrumAnalyzer::paintBackdrop (juce::Graphics& g) const
 {
     const auto& theme = vexo_ui::themeFor (*this);
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
 
+    g.fillAll (theme.surface); // the card it sits on, seen at the corners
     g.setColour (theme.background);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
     g.setColour (theme.outline);
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f, 1.0f);
 
-    const float left = 6.0f;
-    const float plotW = std::max (w - 12.0f, 0.0f);
-    const float height = spectrum::curveHeightOf (h);
-    const float top = 6.0f + std::min (12.0f, std::max (h - 12.0f, 0.0f));
-    const float bottom = top + height;
+    const Plot p = plot();
 
-    // Chosen at each paint, as any theme may sit behind the plot. The labels are plain 8.5 units,
+    // Chosen for the theme, as any theme may sit behind the plot. The labels are plain 8.5 units,
     // whose thin strokes (Brasswork's serif most) never cover a whole pixel at zoom 1: the dim ink
     // needs about twice 4.5:1 to be measured at 4.5:1 there.
     const juce::Colour labelInk = readableInk ({ theme.backgroundTextDim, theme.backgroundText }, theme.background, 9.0);
-    const juce::Colour curveInk = readableInk ({ theme.accent, theme.accentAlt, theme.backgroundText }, theme.background, 3.0);
 
     g.setFont (vexo_ui::themeFont (*this, 8.5f));
-    const int labelY = static_cast<int> (bottom) - 10;
+    const int labelY = static_cast<int> (p.bottom) - 10;
     const auto label = [&] (const char* text, int x, juce::Justification justification) {
         g.setColour (labelInk);
         g.drawText (text, x, labelY, 24, 10, justification, true);
@@ -162,34 +174,42 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const char* const gridLabels[] { "100", "1k", "10k" };
     for (int k = 0; k < 3; ++k)
     {
-        const int x = static_cast<int> (left + spectrum::gridFractions[k] * plotW);
-        if (top < bottom)
+        const int x = static_cast<int> (p.left + spectrum::gridFractions[k] * p.width);
+        if (p.top < p.bottom)
         {
             g.setColour (withAlphaByte (theme.outline, 0x80));
-            g.fillRect (juce::Rectangle<float> (static_cast<float> (x), top, 1.0f, bottom - top));
+            g.fillRect (juce::Rectangle<float> (static_cast<float> (x), p.top, 1.0f, p.bottom - p.top));
         }
         if (k < 2)
             label (gridLabels[k], x + 2, juce::Justification::left);
         else
             label (gridLabels[k], x - 26, juce::Justification::right);
     }
-    label ("20k", static_cast<int> (left + plotW) - 26, juce::Justification::right);
+    label ("20k", static_cast<int> (p.left + p.width) - 26, juce::Justification::right);
 
     g.setColour (theme.backgroundText);
     g.setFont (vexo_ui::themeFont (*this, 9.0f, true));
     g.drawText ("OUTPUT", 6, 2, 120, 12, juce::Justification::left, true);
+}
 
-    tracePath (curve, display, left, plotW, bottom, height);
-    tracePath (area, display, left, plotW, bottom, height);
-    area.lineTo (left + plotW, bottom);
-    area.lineTo (left, bottom);
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    const auto& theme = vexo_ui::themeFor (*this);
+    backdrop.paint (g, getLocalBounds(), theme, [this] (juce::Graphics& b) { paintBackdrop (b); });
+
+    const Plot p = plot();
+    const juce::Colour curveInk = readableInk ({ theme.accent, theme.accentAlt, theme.backgroundText }, theme.background, 3.0);
+    tracePath (curve, display, p);
+    tracePath (area, display, p);
+    area.lineTo (p.left + p.width, p.bottom);
+    area.lineTo (p.left, p.bottom);
     area.closeSubPath();
     g.setColour (withAlphaByte (curveInk, 0x2e));
     g.fillPath (area);
     g.setColour (curveInk);
     g.strokePath (curve, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    tracePath (peakLine, peaks, left, plotW, bottom, height);
+    tracePath (peakLine, peaks, p);
     g.setColour (withAlphaByte (theme.backgroundText, 0x8c));
     g.strokePath (peakLine, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }

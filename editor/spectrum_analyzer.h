@@ -1,5 +1,6 @@
 #pragma once
 
+#include "themed_backdrop.h"
 #include "spectrum_bands.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -32,8 +33,16 @@ public:
     int changedTicks() const noexcept { return changes; }
 
 private:
+    // Where the curves are drawn, in the component's units.
+    struct Plot
+    {
+        float left = 0.0f, width = 0.0f, top = 0.0f, bottom = 0.0f, height = 0.0f;
+    };
+    Plot plot() const noexcept;
     void analyseLatestFrame() noexcept;
-    void tracePath (juce::Path&, const Bands&, float left, float width, float bottom, float height) const;
+    void tracePath (juce::Path&, const Bands&, const Plot&) const;
+    // The frame, grid and labels: all that a new spectrum leaves as it was.
+    void paintBackdrop (juce::Graphics&) const;
 
     EditorLink& processor;
     juce::dsp::FFT fft { spectrum::fftOrder };
@@ -50,6 +59,7 @@ private:
 
     // Kept so that painting reuses their storage.
     juce::Path curve, area, peakLine;
+    vexo_ui::ThemedBackdrop backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
 };

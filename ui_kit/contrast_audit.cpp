@@ -1,4 +1,5 @@
 #include "contrast_audit.h"
+#include "themed_backdrop.h"
 
 #include <algorithm>
 #include <array>
@@ -224,6 +225,7 @@ namespace
             return;
         juce::Image scratch (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
         TextRecorder recorder (scratch);
+        const ThemedBackdrop::ScopedDirectDrawing direct;
         {
             juce::Graphics g (recorder);
             c.paint (g);
@@ -289,6 +291,7 @@ namespace
         juce::Image image (juce::Image::ARGB, snapshot.width, snapshot.height, true,
                            juce::SoftwareImageType());
         {
+            const ThemedBackdrop::ScopedDirectDrawing direct;
             TextlessRenderer textless (image);
             auto g = withText ? std::make_unique<juce::Graphics> (image) : std::make_unique<juce::Graphics> (textless);
             g->addTransform (juce::AffineTransform::scale (scale));

@@ -1,7 +1,19 @@
 #include "theme_descriptor.h"
 
+#include <tuple>
+
 namespace vexo_ui
 {
+
+bool operator== (const ThemeDescriptor& a, const ThemeDescriptor& b) noexcept
+{
+    const auto colours = [] (const ThemeDescriptor& t) {
+        return std::tie (t.background, t.header, t.surface, t.outline, t.text, t.textDim, t.textStrong, t.backgroundText,
+                         t.backgroundTextDim, t.accent, t.accentAlt, t.alert, t.knobTrack, t.knobPointer, t.water);
+    };
+    return a.id == b.id && a.name == b.name && colours (a) == colours (b) && a.bandColours == b.bandColours
+           && a.knobStyle == b.knobStyle && a.fontFamily == b.fontFamily;
+}
 
 ThemeDescriptor vexoModern()
 {

@@ -44,6 +44,10 @@ struct ThemeDescriptor
     juce::String fontFamily { "HankenGrotesk" };
 };
 
+// Every field alike: the same look.
+bool operator== (const ThemeDescriptor&, const ThemeDescriptor&) noexcept;
+inline bool operator!= (const ThemeDescriptor& a, const ThemeDescriptor& b) noexcept { return ! (a == b); }
+
 ThemeDescriptor vexoModern();
 ThemeDescriptor spaceAge66();
 ThemeDescriptor neonGrid86();

@@ -213,8 +213,10 @@ TEST_F (LevelMeterDrawing, BarColourDependsOnPositionNotLevel)
 
 TEST_F (LevelMeterDrawing, PeakTickTurnsAlertAboveMinusHalfDecibel)
 {
-    const auto text = theme().background.overlaidWith (theme().backgroundText.withAlpha (static_cast<juce::uint8> (0xe6)));
-    // Above the track, where the tick stands alone on the background.
+    // The meter is opaque, filled with the header it sits on.
+    const auto header = theme().header;
+    const auto text = header.overlaidWith (theme().backgroundText.withAlpha (static_cast<juce::uint8> (0xe6)));
+    // Above the track, where the tick stands alone on the header.
     const auto hot = settle (0.0f, fromDecibels (-0.4f)).getPixelAt (99, 6);
     const auto safe = settle (0.0f, fromDecibels (-0.6f)).getPixelAt (99, 6);
     EXPECT_TRUE (closerTo (hot, theme().alert, text));
@@ -222,9 +224,9 @@ TEST_F (LevelMeterDrawing, PeakTickTurnsAlertAboveMinusHalfDecibel)
 
     // -30 dBFS: half way along the track.
     const auto mid = settle (0.0f, fromDecibels (-30.0f));
-    EXPECT_GT (channelDistance (mid.getPixelAt (61, 6), theme().background), 40);
-    EXPECT_LE (channelDistance (mid.getPixelAt (58, 6), theme().background), 1);
-    EXPECT_LE (channelDistance (mid.getPixelAt (64, 6), theme().background), 1);
+    EXPECT_GT (channelDistance (mid.getPixelAt (61, 6), header), 40);
+    EXPECT_LE (channelDistance (mid.getPixelAt (58, 6), header), 1);
+    EXPECT_LE (channelDistance (mid.getPixelAt (64, 6), header), 1);
 }
 
 TEST_F (LevelMeterDrawing, NewThemeNeedsOnlyARepaint)
