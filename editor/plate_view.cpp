@@ -99,6 +99,7 @@ void PlateView::setBand (int band)
 
     if (orbitSource)
         animation.orbitPhase = orbitSource();
+    shown.orbitPhase = animation.orbitPhase;
     repaint();
 }
 
@@ -339,26 +340,40 @@ void PlateView::tick()
     }
     if (values.orbit > 0.0f && orbitSource)
         animation.orbitPhase = orbitSource();
-    if (! tickChangesThePicture())
+
+    const plate::Rect rect = plateBounds();
+    if (! cache.valid || rect.isEmpty() || highlightMoved (rect))
+    {
+        // The highlight spans the plate: all of it again.
+        shown = animation;
+        ++changes;
+        repaint();
+        return;
+    }
+
+    // The water and the pickups are drawn where these put them: any new value is a change, of the
+    // few units around the blob and the dots, where they were and where they go.
+    const std::equal_to<float> same;
+    const bool water = values.water > 0.0f
+                       && (! same (animation.sloshPosition, shown.sloshPosition) || ! same (animation.sloshDepth, shown.sloshDepth));
+    const bool orbit = values.orbit > 0.0f && ! same (animation.orbitPhase, shown.orbitPhase);
+    if (! water && ! orbit)
         return;
     ++changes;
-    repaint();
+    repaintMovingParts (rect, shown, water, orbit);
+    shown.sloshPosition = animation.sloshPosition;
+    shown.sloshDepth = animation.sloshDepth;
+    shown.orbitPhase = animation.orbitPhase;
+    repaintMovingParts (rect, shown, water, orbit);
 }
 
-bool PlateView::tickChangesThePicture() const noexcept
+bool PlateView::highlightMoved (plate::Rect rect) const noexcept
 {
-    if (! drawn.valid || ! cache.valid)
-        return true;
-    const plate::Rect rect = plateBounds();
     const float stiffness = cache.stiffness;
     const auto metal = plate::metalLook (values.material);
     const float still = plate::highlightStill (highlightHalfWidth (rect, stiffness),
                                                plate::highlightStrength (metal.roughness, metal.shine, stiffness));
-    // The water and the pickups are drawn where these put them: any new value is a change.
-    const std::equal_to<float> same;
-    return std::abs (highlightCentre (rect) - drawn.highlightCentre) >= still
-           || ! same (animation.sloshPosition, drawn.sloshPosition) || ! same (animation.sloshDepth, drawn.sloshDepth)
-           || ! same (animation.orbitPhase, drawn.orbitPhase);
+    return std::abs (highlightCentre (rect, animation) - highlightCentre (rect, shown)) >= still;
 }
 
 void followPublishedMotion (PlateView& view, const MotionFeedback& feedback)

@@ -66,7 +66,7 @@ public:
     // pickups follow the published motion, and the view draws again only when its picture changed.
     void tick();
 
-    // What the animation shows now.
+    // Where the animation is now.
     struct Motion
     {
         float sloshPosition = 0.5f;
@@ -135,8 +135,10 @@ private:
     HandleParameters parametersOf (int band, PlateHandle handle) const;
     // The highlight's half width and centre for this plate, as painted.
     float highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept;
-    float highlightCentre (plate::Rect rect) const noexcept;
-    bool tickChangesThePicture() const noexcept;
+    float highlightCentre (plate::Rect rect, const Motion&) const noexcept;
+    bool highlightMoved (plate::Rect rect) const noexcept;
+    // Repaints where the water's blob and the pickups' orbit dots are drawn for this motion.
+    void repaintMovingParts (plate::Rect rect, const Motion&, bool water, bool orbit);
     bool onScreen();
     void endDrag();
     void writePosition (const HandleParameters&, plate::Point position);
@@ -161,13 +163,9 @@ private:
     SloshSource sloshSource;
     OrbitSource orbitSource;
     Motion animation;
-    // What the last paint drew of the motion: a tick repaints only when the picture would change.
-    struct Drawn
-    {
-        float highlightCentre = 0.0f, sloshPosition = 0.0f, sloshDepth = 0.0f, orbitPhase = 0.0f;
-        bool valid = false;
-    };
-    Drawn drawn;
+    // What the picture shows of the motion: a tick moves it on where the pixels would change, and
+    // repaints just there.
+    Motion shown;
     int changes = 0;
     bool onScreenNow = false;
     int ticksToShownCheck = 0;

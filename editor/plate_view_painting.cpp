@@ -149,10 +149,41 @@ float PlateView::highlightHalfWidth (plate::Rect rect, float stiffness) const no
     return ((1.0f - stiffness) * 0.1f + 0.95f * plate::metalLook (values.material).roughness + 0.22f) * rect.w;
 }
 
-float PlateView::highlightCentre (plate::Rect rect) const noexcept
+float PlateView::highlightCentre (plate::Rect rect, const Motion& m) const noexcept
 {
-    return rect.x + (0.5f + 0.22f * std::sin (animation.slowPhase)) * rect.w
-           + 3.0f * animation.stiffnessFlash * std::sin (animation.fastPhase);
+    return rect.x + (0.5f + 0.22f * std::sin (m.slowPhase)) * rect.w + 3.0f * m.stiffnessFlash * std::sin (m.fastPhase);
+}
+
+namespace
+{
+    juce::Rectangle<float> blobArea (plate::Point blob, float sloshDepth)
+    {
+        const float radius = (0.4f * sloshDepth + 0.35f) * 7.0f;
+        return disc (blob, 2.0f * (radius + 2.0f));
+    }
+
+    plate::Point orbitDot (plate::Point mount, float radius, float phase)
+    {
+        return { mount.x + radius * std::cos (phase), mount.y + radius * std::sin (phase) };
+    }
+
+    float orbitRadius (float orbit, plate::Rect rect)
+    {
+        return std::min (orbit, 1.0f) * 0.18f * rect.h;
+    }
+} // namespace
+
+void PlateView::repaintMovingParts (plate::Rect rect, const Motion& m, bool water, bool orbit)
+{
+    const auto dirty = [this] (juce::Rectangle<float> area) { repaint (area.expanded (2.0f).getSmallestIntegerContainer()); };
+    if (water)
+        dirty (blobArea (plate::handleCentre (rect, plate::sloshBlobX (values.waterX, m.sloshPosition), values.waterY), m.sloshDepth));
+    if (orbit)
+        for (const auto handle : { PlateHandle::PickupLeft, PlateHandle::PickupRight })
+        {
+            const auto p = handlePosition (handle);
+            dirty (disc (orbitDot (plate::handleCentre (rect, p.x, p.y), orbitRadius (values.orbit, rect), m.orbitPhase), 5.2f));
+        }
 }
 
 void PlateView::paint (juce::Graphics& g)
@@ -171,10 +202,9 @@ void PlateView::paint (juce::Graphics& g)
 
     // The outline lies inside the plate rectangle, so filling it is the clipped fill of the rectangle.
     const float halfWidth = highlightHalfWidth (rect, stiffness);
-    const float centre = highlightCentre (rect);
+    const float centre = highlightCentre (rect, shown);
     cache.highlight.point1 = { centre - halfWidth, rect.y };
     cache.highlight.point2 = { centre + halfWidth, rect.y + 0.25f * rect.h };
-    drawn = { centre, animation.sloshPosition, animation.sloshDepth, animation.orbitPhase, true };
     g.setGradientFill (cache.highlight);
     g.fillPath (cache.outline);
     cache.patina.drawTo (g);
@@ -206,7 +236,7 @@ void PlateView::paint (juce::Graphics& g)
         clip.addRectangle (plateArea);
         g.reduceClipRegion (clip);
         const float o = values.orbit;
-        const float radius = std::min (o, 1.0f) * 0.18f * rect.h;
+        const float radius = orbitRadius (o, rect);
         const float dashes[] { 4.0f, 3.0f };
         for (const auto handle : { PlateHandle::PickupLeft, PlateHandle::PickupRight })
         {
@@ -222,8 +252,7 @@ void PlateView::paint (juce::Graphics& g)
             g.setColour (plate::pickupColour);
             g.fillPath (narrow);
 
-            const plate::Point dot { mount.x + radius * std::cos (animation.orbitPhase),
-                                     mount.y + radius * std::sin (animation.orbitPhase) };
+            const plate::Point dot = orbitDot (mount, radius, shown.orbitPhase);
             g.setColour (withAlpha (plate::pickupColour.brighter (0.45f), 0.95f * o));
             g.fillEllipse (disc (dot, 5.2f));
             g.setColour (withAlpha (ink, 0.9f * o));
@@ -237,17 +266,17 @@ void PlateView::paint (juce::Graphics& g)
 
 void PlateView::paintHandles (juce::Graphics& g, plate::Rect rect, juce::Colour ink) const
 {
-    struct Shown
+    struct Marker
     {
         PlateHandle handle;
         const char* letter;
         juce::Colour colour;
     };
-    const Shown shown[] { { PlateHandle::Driver, "D", plate::driverColour },
+    const Marker markers[] { { PlateHandle::Driver, "D", plate::driverColour },
                           { PlateHandle::PickupLeft, "L", plate::pickupColour },
                           { PlateHandle::PickupRight, "R", plate::pickupColour } };
     g.setFont (vexo_ui::themeFont (*this, 9.5f, true));
-    for (const auto& s : shown)
+    for (const auto& s : markers)
     {
         const auto p = handlePosition (s.handle);
         const auto centre = plate::handleCentre (rect, p.x, p.y);
@@ -299,8 +328,8 @@ void PlateView::paintWater (juce::Graphics& g, plate::Rect rect, juce::Colour in
         g.setColour (withAlpha (water, 0.25f * a + 0.75f));
         g.drawLine (line, 1.0f);
 
-        const auto blob = plate::handleCentre (rect, plate::sloshBlobX (values.waterX, animation.sloshPosition), values.waterY);
-        const float radius = (0.4f * animation.sloshDepth + 0.35f) * 7.0f;
+        const auto blob = plate::handleCentre (rect, plate::sloshBlobX (values.waterX, shown.sloshPosition), values.waterY);
+        const float radius = (0.4f * shown.sloshDepth + 0.35f) * 7.0f;
         g.setColour (withAlpha (water, 0.2f * a + 0.08f));
         g.fillEllipse (disc (blob, 2.0f * (radius + 2.0f)));
         g.setColour (withAlpha (water.brighter (0.25f), 0.4f * a + 0.5f));

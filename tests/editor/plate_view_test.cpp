@@ -452,6 +452,94 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
     }
 }
 
+// Moving water and orbiting pickups repaint a few units around the blob and the dots, where they were
+// and where they go, and no more: the picture the view keeps through such repaints is, tick after
+// tick, the one it would draw afresh.
+TEST_F (PlateViewFixture, WaterAndOrbitRepaintJustAroundThemselves)
+{
+    // The view's own picture, renewed only where a repaint asks, as a window's would be.
+    struct KeptPicture : juce::CachedComponentImage
+    {
+        explicit KeptPicture (juce::Component& c) : owner (c) {}
+        juce::Component& owner;
+        juce::Image image;
+        juce::RectangleList<int> stale;
+        juce::RectangleList<int> asked; // since the test last looked
+
+        void paint (juce::Graphics& g) override
+        {
+            if (! image.isValid())
+            {
+                image = juce::Image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true, juce::SoftwareImageType());
+                stale = owner.getLocalBounds();
+            }
+            if (! stale.isEmpty())
+            {
+                juce::Graphics ig (image);
+                ig.reduceClipRegion (stale);
+                ig.getInternalContext().setFill (juce::Colours::transparentBlack); // cleared under the clip
+                ig.getInternalContext().fillRect (owner.getLocalBounds(), true);
+                ig.getInternalContext().setFill (juce::Colours::black);
+                owner.paintEntireComponent (ig, true);
+                stale.clear();
+            }
+            g.drawImageAt (image, 0, 0);
+        }
+        bool invalidateAll() override
+        {
+            stale = owner.getLocalBounds();
+            asked.add (owner.getLocalBounds());
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            stale.add (area);
+            asked.add (area);
+            return true;
+        }
+        void releaseResources() override { image = {}; }
+    };
+
+    OnDesktop shown (host);
+    setPlain (processor, "band1Water", 0.8f);
+    setPlain (processor, "band1Orbit", 0.7f);
+    float position = 0.5f, depth = 0.5f, phase = 0.0f;
+    view->setSloshSource ([&] (float& p, float& d) { p = position; d = depth; });
+    view->setOrbitSource ([&] { return phase; });
+    auto* kept = new KeptPicture (*view);
+    view->setCachedComponentImage (kept);
+    render();
+
+    const auto background = host.look.theme().background;
+    const float plateArea = view->plateBounds().w * view->plateBounds().h;
+    int small = 0, whole = 0;
+    for (int tick = 0; tick < 90; ++tick)
+    {
+        position = 0.5f + 0.45f * std::sin (0.7f * static_cast<float> (tick));
+        depth = 0.5f + 0.4f * std::cos (0.4f * static_cast<float> (tick));
+        phase = 0.3f * static_cast<float> (tick);
+        kept->asked.clear();
+        view->tick();
+        ASSERT_FALSE (kept->asked.isEmpty()) << "tick " << tick << ": the water and the dots moved";
+        float area = 0.0f;
+        for (const auto& r : kept->asked)
+            area += static_cast<float> (r.getWidth() * r.getHeight());
+        (area < 0.05f * plateArea ? small : whole) += 1;
+
+        const auto shownNow = render();
+        juce::Image fresh (juce::Image::ARGB, host.getWidth(), host.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (fresh);
+            g.fillAll (background);
+            view->paintEntireComponent (g, true);
+        }
+        ASSERT_LE (largestChannelDistance (shownNow, fresh), 2) << "tick " << tick;
+    }
+    EXPECT_GT (small, 60) << "most ticks move only the water and the dots";
+    EXPECT_GT (whole, 0) << "the highlight travels too";
+    view->setCachedComponentImage (nullptr);
+}
+
 TEST_F (PlateViewFixture, AccessibilityTitleDescriptionAndTooltip)
 {
     OnDesktop shown (host);

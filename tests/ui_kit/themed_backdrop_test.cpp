@@ -1,10 +1,10 @@
 #include "contrast_audit.h"
 #include "themed_backdrop.h"
-#include "vexo_look_and_feel.h"
+#include "ui_kit_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+using quelvane::testing::largestChannelDistance;
 
 namespace
 {
@@ -43,19 +43,6 @@ juce::Image render (juce::Component& c, float scale, juce::Point<float> offset =
     g.addTransform (juce::AffineTransform::translation (offset).scaled (scale));
     c.paintEntireComponent (g, true);
     return image;
-}
-
-int largestChannelDistance (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
-        }
-    return largest;
 }
 
 } // namespace
