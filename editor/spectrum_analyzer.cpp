@@ -100,14 +100,9 @@ void SpectrumAnalyzer::analyseLatestFrame() noexcept
         return;
     }
 
-    const auto transform = [this] (const std::array<float, spectrum::fftSize>& samples,
-                                   std::array<float, 2 * spectrum::fftSize>& work) {
-        juce::FloatVectorOperations::multiply (work.data(), samples.data(), window.data(), spectrum::fftSize);
-        std::fill (work.begin() + spectrum::fftSize, work.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform (work.data());
-    };
-    transform (latestLeft, workLeft);
-    transform (latestRight, workRight);
+    for (size_t n = 0; n < packed.size(); ++n)
+        packed[n] = { latestLeft[n] * window[n], latestRight[n] * window[n] };
+    fft.perform (packed.data(), transformed.data(), false);
 
     const double sampleRate = processor.displaySampleRate();
     if (! std::equal_to<double>() (sampleRate, binsSampleRate)) // exactly: the bins follow any new rate
@@ -117,15 +112,18 @@ void SpectrumAnalyzer::analyseLatestFrame() noexcept
         binsSampleRate = sampleRate;
     }
 
+    // With z = l + i r, |L(k)|^2 + |R(k)|^2 = (|Z(k)|^2 + |Z(N - k)|^2) / 2.
+    constexpr size_t mask = spectrum::fftSize - 1;
+    const auto squared = [] (std::complex<float> z) { return z.real() * z.real() + z.imag() * z.imag(); };
     for (size_t i = 0; i < bins.size(); ++i)
     {
-        float magnitude = 0.0f;
+        float power = 0.0f;
         for (int j = bins[i].lo; j <= bins[i].hi; ++j)
         {
-            const float l = workLeft[static_cast<size_t> (j)], r = workRight[static_cast<size_t> (j)];
-            magnitude = std::max (magnitude, std::sqrt (l * l + r * r));
+            const auto k = static_cast<size_t> (j);
+            power = std::max (power, 0.5f * (squared (transformed[k]) + squared (transformed[(spectrum::fftSize - k) & mask])));
         }
-        display[i] = spectrum::followFrame (display[i], spectrum::levelOf (magnitude));
+        display[i] = spectrum::followFrame (display[i], spectrum::levelOf (std::sqrt (power)));
         peaks[i] = std::max (peaks[i], display[i]);
     }
 }

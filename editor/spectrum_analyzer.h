@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <complex>
 
 namespace quelvane
 {
@@ -48,7 +49,8 @@ private:
     juce::dsp::FFT fft { spectrum::fftOrder };
     std::array<float, spectrum::fftSize> window {};
     std::array<float, spectrum::fftSize> latestLeft {}, latestRight {};
-    std::array<float, 2 * spectrum::fftSize> workLeft {}, workRight {};
+    // Left in the real part and right in the imaginary: one complex transform gives both spectra.
+    std::array<std::complex<float>, spectrum::fftSize> packed {}, transformed {};
     Bands display {}, peaks {};
     std::array<int, spectrum::bandCount> shownDisplay {}, shownPeaks {};
     int changes = 0;

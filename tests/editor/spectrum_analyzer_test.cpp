@@ -203,6 +203,45 @@ TEST_F (SpectrumAnalyzerFeed, FullScaleSineReadsZeroDecibelsInItsBand)
     EXPECT_NEAR (bands[53], 0.5f + 3.0f / 90.0f, 0.02f);
 }
 
+// Both channels go through one transform: each reads alone at full height in its own band, and two
+// tones, one a side, each show in theirs without a trace of the other's mirror image.
+TEST_F (SpectrumAnalyzerFeed, EachChannelReadsInItsOwnBandAlone)
+{
+    processor.publishSampleRate (44100.0);
+    for (const bool right : { false, true })
+    {
+        SpectrumAnalyzer fresh (processor);
+        publishFrame (processor.publishedSpectrum(), right ? silence : sine (1000.0, 44100.0), right ? sine (1000.0, 44100.0) : silence);
+        fresh.tick();
+        EXPECT_EQ (loudestBand (fresh.bandLevels()), 53) << right;
+        EXPECT_NEAR (fresh.bandLevels()[53], 1.0f, 0.02f) << right;
+    }
+
+    SpectrumAnalyzer fresh (processor);
+    publishFrame (processor.publishedSpectrum(), sine (1000.0, 44100.0), sine (8000.0, 44100.0));
+    fresh.tick();
+    const auto& bands = fresh.bandLevels();
+    EXPECT_NEAR (bands[53], 1.0f, 0.02f);
+    float high = 0.0f;
+    int highBand = 0;
+    for (int i = 70; i < spectrum::bandCount; ++i)
+        if (bands[static_cast<size_t> (i)] > high)
+        {
+            high = bands[static_cast<size_t> (i)];
+            highBand = i;
+        }
+    EXPECT_NEAR (high, 1.0f, 0.02f);
+    EXPECT_NEAR (highBand, 82, 1); // 8 kHz, 0.87 of the way along the 20 Hz to 20 kHz axis
+    // Nothing else rises above the window's skirts.
+    for (int i = 0; i < spectrum::bandCount; ++i)
+    {
+        if (std::abs (i - 53) > 3 && std::abs (i - highBand) > 3)
+        {
+            EXPECT_LT (bands[static_cast<size_t> (i)], 0.25f) << i;
+        }
+    }
+}
+
 TEST_F (SpectrumAnalyzerFeed, BandsFollowThePublishedSampleRate)
 {
     // 15 kHz: band 91 of a 20 Hz to 20 kHz axis; band 94 of one that ends at 16 kHz. The host may
