@@ -5,6 +5,7 @@
 #include "vexo_look_and_feel.h"
 
 #include <functional>
+#include <limits>
 
 namespace quelvane
 {
@@ -53,22 +54,45 @@ void SpectrumAnalyzer::tick()
     for (auto& p : peaks)
         p = std::max (p - spectrum::peakDrop, 0.0f);
 
-    const float height = spectrum::curveHeightOf (static_cast<float> (getHeight()));
-    bool changed = false;
-    for (size_t i = 0; i < display.size(); ++i)
-    {
-        const int d = spectrum::quarterUnits (display[i], height), p = spectrum::quarterUnits (peaks[i], height);
-        changed = changed || d != shownDisplay[i] || p != shownPeaks[i];
-        shownDisplay[i] = d;
-        shownPeaks[i] = p;
-    }
-    if (! changed)
-        return;
-    ++changes;
-    // Only the plot moves; a mitred spike of its strokes reaches up to three widths past it.
+    // The curve and the peak line only move between where they were and where they go: the area
+    // under both is filled alike before and after. So a few bands at a time, only the stretch of
+    // height they swept is drawn again, a mitred spike of the strokes (three widths) around it.
     const Plot p = plot();
-    repaint (juce::Rectangle<float> (p.left, p.top, p.width, p.height).expanded (5.0f).getSmallestIntegerContainer()
-                 .getIntersection (getLocalBounds()));
+    Levels now;
+    for (size_t i = 0; i < display.size(); ++i)
+        now[i] = { spectrum::quarterUnits (display[i], p.height), spectrum::quarterUnits (peaks[i], p.height) };
+    bool changed = false;
+    constexpr int bandsPerStretch = 8;
+    for (int first = 0; first < spectrum::bandCount; first += bandsPerStretch)
+    {
+        // A stretch reaches one band past each end: the lines from there are its own too.
+        const int lo = std::max (first - 1, 0), hi = std::min (first + bandsPerStretch, spectrum::bandCount - 1);
+        bool moved = false;
+        int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
+        for (int i = lo; i <= hi; ++i)
+        {
+            const auto& a = shown[static_cast<size_t> (i)];
+            const auto& b = now[static_cast<size_t> (i)];
+            moved = moved || a != b;
+            lowest = std::min ({ lowest, a.display, a.peak, b.display, b.peak });
+            highest = std::max ({ highest, a.display, a.peak, b.display, b.peak });
+        }
+        if (! moved)
+            continue;
+        changed = true;
+        const float x0 = bandX (lo, p), x1 = bandX (hi, p);
+        const float top = p.bottom - 0.25f * static_cast<float> (highest), bottom = p.bottom - 0.25f * static_cast<float> (lowest);
+        repaint (juce::Rectangle<float> (x0, top, x1 - x0, bottom - top).expanded (5.0f).getSmallestIntegerContainer()
+                     .getIntersection (getLocalBounds()));
+    }
+    shown = now;
+    if (changed)
+        ++changes;
+}
+
+float SpectrumAnalyzer::bandX (int band, const Plot& p) noexcept
+{
+    return p.left + (static_cast<float> (band) / (spectrum::bandCount - 1)) * p.width;
 }
 
 SpectrumAnalyzer::Plot SpectrumAnalyzer::plot() const noexcept
@@ -133,7 +157,7 @@ void SpectrumAnalyzer::tracePath (juce::Path& path, const Bands& levels, const P
     path.clear();
     for (int i = 0; i < spectrum::bandCount; ++i)
     {
-        const float x = p.left + (static_cast<float> (i) / (spectrum::bandCount - 1)) * p.width;
+        const float x = bandX (i, p);
         const float y = p.bottom - levels[static_cast<size_t> (i)] * p.height;
         if (i == 0)
             path.startNewSubPath (x, y);

@@ -40,6 +40,7 @@ private:
         float left = 0.0f, width = 0.0f, top = 0.0f, bottom = 0.0f, height = 0.0f;
     };
     Plot plot() const noexcept;
+    static float bandX (int band, const Plot&) noexcept;
     void analyseLatestFrame() noexcept;
     void tracePath (juce::Path&, const Bands&, const Plot&) const;
     // The frame, grid and labels: all that a new spectrum leaves as it was.
@@ -52,7 +53,14 @@ private:
     // Left in the real part and right in the imaginary: one complex transform gives both spectra.
     std::array<std::complex<float>, spectrum::fftSize> packed {}, transformed {};
     Bands display {}, peaks {};
-    std::array<int, spectrum::bandCount> shownDisplay {}, shownPeaks {};
+    // Each band's curve and peak heights as drawn, in quarter units: a tick repaints where they move.
+    struct Shown
+    {
+        int display = 0, peak = 0;
+        bool operator!= (const Shown& o) const noexcept { return display != o.display || peak != o.peak; }
+    };
+    using Levels = std::array<Shown, spectrum::bandCount>;
+    Levels shown {};
     int changes = 0;
 
     // The bins of each band only change with the sample rate.

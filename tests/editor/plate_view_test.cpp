@@ -457,49 +457,6 @@ TEST_F (PlateViewFixture, TicksRepaintOnlyWhenThePictureWouldChange)
 // tick, the one it would draw afresh.
 TEST_F (PlateViewFixture, WaterAndOrbitRepaintJustAroundThemselves)
 {
-    // The view's own picture, renewed only where a repaint asks, as a window's would be.
-    struct KeptPicture : juce::CachedComponentImage
-    {
-        explicit KeptPicture (juce::Component& c) : owner (c) {}
-        juce::Component& owner;
-        juce::Image image;
-        juce::RectangleList<int> stale;
-        juce::RectangleList<int> asked; // since the test last looked
-
-        void paint (juce::Graphics& g) override
-        {
-            if (! image.isValid())
-            {
-                image = juce::Image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true, juce::SoftwareImageType());
-                stale = owner.getLocalBounds();
-            }
-            if (! stale.isEmpty())
-            {
-                juce::Graphics ig (image);
-                ig.reduceClipRegion (stale);
-                ig.getInternalContext().setFill (juce::Colours::transparentBlack); // cleared under the clip
-                ig.getInternalContext().fillRect (owner.getLocalBounds(), true);
-                ig.getInternalContext().setFill (juce::Colours::black);
-                owner.paintEntireComponent (ig, true);
-                stale.clear();
-            }
-            g.drawImageAt (image, 0, 0);
-        }
-        bool invalidateAll() override
-        {
-            stale = owner.getLocalBounds();
-            asked.add (owner.getLocalBounds());
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            stale.add (area);
-            asked.add (area);
-            return true;
-        }
-        void releaseResources() override { image = {}; }
-    };
-
     OnDesktop shown (host);
     setPlain (processor, "band1Water", 0.8f);
     setPlain (processor, "band1Orbit", 0.7f);

@@ -407,3 +407,44 @@ TEST_F (SpectrumAnalyzerFeed, OnlyTicksThatChangeThePictureRepaint)
         analyzer.tick();
     EXPECT_EQ (analyzer.changedTicks(), settled) << "a silent analyzer repainted";
 }
+
+// A new frame repaints, a few bands at a time, only the stretch of height the curve and the peak line
+// swept, and the picture kept through such repaints is, tick after tick, the one drawn afresh (to the
+// quarter unit a skipped tick may leave, see above).
+TEST_F (SpectrumAnalyzerFeed, NewFramesRepaintJustWhereTheLinesMoved)
+{
+    ThemedHost host;
+    host.hold (analyzer, { 0, 0, 372, 96 });
+    const auto background = host.look.theme().background;
+    auto* kept = new KeptPicture (analyzer);
+    analyzer.setCachedComponentImage (kept);
+    renderComponent (host, background);
+
+    juce::Random random (7);
+    float asked = 0.0f;
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        // Two tones that wander and a burst of noise now and then, as music moves an analyzer.
+        const double low = 200.0 + 800.0 * random.nextDouble(), high = 3000.0 + 9000.0 * random.nextDouble();
+        const float noise = tick % 10 < 3 ? 0.3f : 0.0f;
+        publishFrame (processor.publishedSpectrum(), sine (low, 44100.0, 0.5f), [&] (int i) {
+            return sine (high, 44100.0, 0.3f) (i) + noise * (2.0f * random.nextFloat() - 1.0f);
+        });
+        kept->asked.clear();
+        analyzer.tick();
+        for (const auto& r : kept->asked)
+            asked += static_cast<float> (r.getWidth() * r.getHeight());
+
+        const auto shownNow = renderComponent (host, background);
+        juce::Image fresh (juce::Image::ARGB, host.getWidth(), host.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (fresh);
+            g.fillAll (background);
+            analyzer.paintEntireComponent (g, true);
+        }
+        // A missed stretch leaves a whole old line behind, far more than a quarter unit's edge.
+        ASSERT_LE (pixelsFartherThan (shownNow, fresh, 70), 0) << "tick " << tick;
+    }
+    EXPECT_LT (asked / 60.0f, 0.6f * 372.0f * 96.0f) << "a frame repaints well under the whole analyzer";
+    analyzer.setCachedComponentImage (nullptr);
+}
