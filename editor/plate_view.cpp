@@ -31,6 +31,8 @@ PlateView::PlateView (juce::AudioProcessorValueTreeState& parameters) : tree (pa
     setTooltip ("Place the water pool on the plate - modes that move a lot under the pool bend the most.");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setMouseClickGrabsKeyboardFocus (false);
+    // It fills its whole box with the card it sits on, so its repaints draw no card behind it.
+    setOpaque (true);
 
     decayAttachment = attach (param::decay.id(), [this] (float v) { values.decay = v; });
     decayAttachment->sendInitialUpdate();
@@ -342,12 +344,19 @@ void PlateView::tick()
         animation.orbitPhase = orbitSource();
 
     const plate::Rect rect = plateBounds();
-    if (! cache.valid || rect.isEmpty() || highlightMoved (rect))
+    if (! cache.valid || rect.isEmpty())
     {
-        // The highlight spans the plate: all of it again.
         shown = animation;
         ++changes;
         repaint();
+        return;
+    }
+    if (highlightMoved (rect))
+    {
+        // The highlight spans the plate: all of it again, with its shadow and glow.
+        shown = animation;
+        ++changes;
+        repaint (plateArea (rect));
         return;
     }
 

@@ -137,6 +137,9 @@ private:
     float highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept;
     float highlightCentre (plate::Rect rect, const Motion&) const noexcept;
     bool highlightMoved (plate::Rect rect) const noexcept;
+    // The plate with all it draws around it: the shadow's widest stroke, moved (1, 5), and the edge
+    // moved 4 down.
+    static juce::Rectangle<int> plateArea (plate::Rect rect);
     // Repaints where the water's blob and the pickups' orbit dots are drawn for this motion.
     void repaintMovingParts (plate::Rect rect, const Motion&, bool water, bool orbit);
     bool onScreen();

@@ -94,8 +94,7 @@ void PlateView::renderLayers (float pixelScale)
     const auto plateArea = plate::toRectangle (rect);
     const float roughness = plate::metalLook (cache.material).roughness;
 
-    // Room for the shadow's widest stroke (6 px), moved (1, 5), and the edge moved 4 down.
-    const auto bodyArea = plateArea.withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-8.0f).withTrimmedBottom (-12.0f).getSmallestIntegerContainer();
+    const auto bodyArea = PlateView::plateArea (rect);
     cache.body.render (bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g) {
         static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
@@ -144,6 +143,12 @@ void PlateView::renderLayers (float pixelScale)
         });
 }
 
+juce::Rectangle<int> PlateView::plateArea (plate::Rect rect)
+{
+    return plate::toRectangle (rect).withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-8.0f).withTrimmedBottom (-12.0f)
+        .getSmallestIntegerContainer();
+}
+
 float PlateView::highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept
 {
     return ((1.0f - stiffness) * 0.1f + 0.95f * plate::metalLook (values.material).roughness + 0.22f) * rect.w;
@@ -190,6 +195,7 @@ void PlateView::paint (juce::Graphics& g)
 {
     const auto& theme = vexo_ui::themeFor (*this);
     const plate::Rect rect = plateBounds();
+    g.fillAll (theme.surface);
     if (rect.isEmpty())
         return;
     rebuildCacheIfNeeded (rect, theme.background, vexo_ui::pixelScaleOf (g));

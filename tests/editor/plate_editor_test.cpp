@@ -510,13 +510,14 @@ TEST_F (EditorFixture, EveryValueTextFitsWholeAndARowSharesOneSize)
 TEST_F (WindowInPrivateHome, ASilentWindowDrawsOnlyWhatMoves)
 {
     // Notes every paint that reaches outside the areas allowed to change (the clip is a list of
-    // rectangles; its bounds would join two far-apart ones).
+    // rectangles; its bounds would join two far-apart ones). Heard over the children: opaque ones
+    // spare the host's own paint, but every paint of the window ends here with its whole clip.
     struct CountingHost : juce::Component
     {
         juce::RectangleList<int> forbidden;
         int paints = 0, wholePaints = 0;
         juce::Rectangle<int> strayed;
-        void paint (juce::Graphics& g) override
+        void paintOverChildren (juce::Graphics& g) override
         {
             ++paints;
             if (g.getClipBounds() == getLocalBounds())
