@@ -37,6 +37,8 @@ PlateEditor::PlateEditor (EditorLink& p)
     themeSettings.storeThemeId (themeSettings.currentThemeId());
 
     setLookAndFeel (&lookAndFeel);
+    // Its background fills every pixel, so nothing behind it is drawn nor cleared first.
+    setOpaque (true);
     addAndMakeVisible (content);
     content.setInterceptsMouseClicks (false, true);
     for (juce::Component* section : { static_cast<juce::Component*> (&header), static_cast<juce::Component*> (&bands),

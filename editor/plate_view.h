@@ -123,6 +123,15 @@ private:
         vexo_ui::RasterLayer body, patina;
         juce::Path rim, glow;
         float glowWidth = -1.0f;
+
+        // The pickups' dashed orbit rings, for the mount and radius they were stroked for.
+        struct Ring
+        {
+            plate::Point mount;
+            float radius = -1.0f;
+            juce::Path wide, narrow;
+        };
+        std::array<Ring, 2> rings;
     };
 
     struct HandleParameters

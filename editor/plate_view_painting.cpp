@@ -248,15 +248,26 @@ void PlateView::paint (juce::Graphics& g)
         {
             const auto p = handlePosition (handle);
             const auto mount = plate::handleCentre (rect, p.x, p.y);
-            juce::Path ring;
-            ring.addEllipse (disc (mount, 2.0f * radius));
-            juce::Path wide, narrow;
-            juce::PathStrokeType (2.8f).createDashedStroke (wide, ring, dashes, 2);
-            juce::PathStrokeType (1.2f).createDashedStroke (narrow, ring, dashes, 2);
+            // Most repaints are the water's or the other dot's few units: this ring is not in them.
+            if (! g.clipRegionIntersects (disc (mount, 2.0f * radius + 8.0f).getSmallestIntegerContainer()))
+                continue;
+            auto& ring = cache.rings[handle == PlateHandle::PickupLeft ? 0 : 1];
+            const std::equal_to<float> same; // stroked for this very ring
+            if (! same (ring.radius, radius) || ! same (ring.mount.x, mount.x) || ! same (ring.mount.y, mount.y))
+            {
+                juce::Path circle;
+                circle.addEllipse (disc (mount, 2.0f * radius));
+                ring.wide.clear();
+                ring.narrow.clear();
+                juce::PathStrokeType (2.8f).createDashedStroke (ring.wide, circle, dashes, 2);
+                juce::PathStrokeType (1.2f).createDashedStroke (ring.narrow, circle, dashes, 2);
+                ring.mount = mount;
+                ring.radius = radius;
+            }
             g.setColour (withAlpha (ink, 0.3f * o + 0.5f));
-            g.fillPath (wide);
+            g.fillPath (ring.wide);
             g.setColour (plate::pickupColour);
-            g.fillPath (narrow);
+            g.fillPath (ring.narrow);
 
             const plate::Point dot = orbitDot (mount, radius, shown.orbitPhase);
             g.setColour (withAlpha (plate::pickupColour.brighter (0.45f), 0.95f * o));
