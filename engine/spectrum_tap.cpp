@@ -7,7 +7,8 @@ namespace quelvane
 
 void SpectrumTap::push (const float* left, const float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // In runs up to the frame's end: block copies, not a branch per sample.
+    for (int i = 0; i < numSamples;)
     {
         if (writeCount >= frameSize)
         {
@@ -19,9 +20,11 @@ void SpectrumTap::push (const float* left, const float* right, int numSamples) n
             }
             writeCount = 0;
         }
-        fifoLeft[writeCount] = left[i];
-        fifoRight[writeCount] = right[i];
-        ++writeCount;
+        const int run = std::min (numSamples - i, frameSize - writeCount);
+        std::copy (left + i, left + i + run, fifoLeft + writeCount);
+        std::copy (right + i, right + i + run, fifoRight + writeCount);
+        writeCount += run;
+        i += run;
     }
 }
 

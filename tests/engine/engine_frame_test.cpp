@@ -150,3 +150,43 @@ TEST (SpectrumTapHandOver, KeepsTheFirstFrameUntilTaken)
     ASSERT_TRUE (tap->take (left.data(), right.data()));
     EXPECT_EQ (left.front(), static_cast<float> (SpectrumTap::frameSize * 3));
 }
+
+// Blocks of any length, a frame's end falling anywhere in them: each frame taken is 2048 consecutive
+// samples of each channel starting on a frame boundary, later than the frame taken before.
+TEST (SpectrumTapHandOver, FramesAreWholeAcrossBlocksOfAnyLength)
+{
+    auto tap = std::make_unique<SpectrumTap>();
+    constexpr int total = SpectrumTap::frameSize * 6 + 1;
+    std::vector<float> left (total), right (total);
+    for (int i = 0; i < total; ++i)
+    {
+        left[static_cast<size_t> (i)] = static_cast<float> (i);
+        right[static_cast<size_t> (i)] = -static_cast<float> (i);
+    }
+    std::vector<float> takenLeft (SpectrumTap::frameSize), takenRight (SpectrumTap::frameSize);
+    const int blocks[] { 300, 1, 2047, 256, 4096, 13 };
+    int at = 0, frames = 0;
+    float lastStart = -1.0f;
+    for (int b = 0; at < total; b = (b + 1) % 6)
+    {
+        const int n = std::min (blocks[b], total - at);
+        tap->push (left.data() + at, right.data() + at, n);
+        at += n;
+        if (tap->take (takenLeft.data(), takenRight.data()))
+        {
+            const float start = takenLeft.front();
+            EXPECT_GT (start, lastStart);
+            EXPECT_EQ (static_cast<int> (start) % SpectrumTap::frameSize, 0) << start;
+            for (int i = 0; i < SpectrumTap::frameSize; ++i)
+            {
+                ASSERT_EQ (takenLeft[static_cast<size_t> (i)], start + static_cast<float> (i)) << start << ", " << i;
+                ASSERT_EQ (takenRight[static_cast<size_t> (i)], -(start + static_cast<float> (i))) << start << ", " << i;
+            }
+            lastStart = start;
+            ++frames;
+        }
+    }
+    // Frames 0, 1, 3 and 4: the two 4096-sample blocks each complete a second frame (2 and 5) while
+    // the first still waits, and those are dropped.
+    EXPECT_EQ (frames, 4);
+}
