@@ -135,6 +135,9 @@ public:
         thread.join();
     }
     pid_t id() const { return tid.load(); }
+    // CPU seconds the thread has spent inside the processor's block callback; the rest of its time is
+    // its own waking and sleeping, as any host's audio thread has.
+    double blockSeconds() const { return 1.0e-9 * static_cast<double> (blockNanos.load()); }
 
 private:
     void run()
@@ -165,7 +168,11 @@ private:
                     buffer.setSample (3, i, x);
                 }
             }
+            timespec before {}, after {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &before);
             processor.processBlock (buffer, midi);
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &after);
+            blockNanos += (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
             deadline += period;
             std::this_thread::sleep_until (deadline);
         }
@@ -175,12 +182,13 @@ private:
     const Case& which;
     std::atomic<bool> stop { false };
     std::atomic<pid_t> tid { 0 };
+    std::atomic<long long> blockNanos { 0 };
     std::thread thread;
 };
 
 struct Figures
 {
-    double message = 0, timer = 0, audio = 0, xServer = 0;
+    double message = 0, timer = 0, audio = 0, block = 0, xServer = 0;
 };
 
 double median (std::vector<double> v)
@@ -239,7 +247,7 @@ Figures measure (const Case& c, double zoom, double seconds)
     std::tuple<OpenPlugin&, const Case&, double> opening { plugin, c, zoom };
     messages.callFunctionOnMessageThread (openPlugin, &opening);
 
-    std::vector<double> message, timer, audio, xServer;
+    std::vector<double> message, timer, audio, block, xServer;
     {
         AudioThread audioThread (*plugin.processor, c);
         std::this_thread::sleep_for (std::chrono::seconds (2)); // the first paints, the displays settling
@@ -250,7 +258,7 @@ Figures measure (const Case& c, double zoom, double seconds)
         const auto slice = std::chrono::milliseconds (juce::roundToInt (seconds / 4.0 * 1000.0));
         for (int w = 0; w < 4; ++w)
         {
-            const double m0 = threadCpuSeconds (self), a0 = threadCpuSeconds (audioThread.id());
+            const double m0 = threadCpuSeconds (self), a0 = threadCpuSeconds (audioThread.id()), b0 = audioThread.blockSeconds();
             const double t0 = timerThread > 0 ? threadCpuSeconds (timerThread) : 0.0;
             const double x0 = server > 0 ? processCpuSeconds (server) : 0.0;
             const auto start = std::chrono::steady_clock::now();
@@ -259,13 +267,14 @@ Figures measure (const Case& c, double zoom, double seconds)
             const auto share = [elapsed] (double before, double after) { return 100.0 * (after - before) / elapsed; };
             message.push_back (share (m0, threadCpuSeconds (self)));
             audio.push_back (share (a0, threadCpuSeconds (audioThread.id())));
+            block.push_back (share (b0, audioThread.blockSeconds()));
             timer.push_back (timerThread > 0 ? share (t0, threadCpuSeconds (timerThread)) : 0.0);
             xServer.push_back (server > 0 ? share (x0, processCpuSeconds (server)) : 0.0);
         }
     }
 
     messages.callFunctionOnMessageThread (closePlugin, &plugin);
-    return { median (message), median (timer), median (audio), median (xServer) };
+    return { median (message), median (timer), median (audio), median (block), median (xServer) };
 }
 
 // The editor keeps the user's zoom and skin in the user's settings file: run under a home of its own.
@@ -304,8 +313,8 @@ int main (int argc, char** argv)
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI framework;
     std::thread conductor ([seconds, onlyZoom, onlyCase] {
-        std::printf ("| case | zoom | message thread | timer thread | audio thread | X server |\n");
-        std::printf ("|---|---|---|---|---|---|\n");
+        std::printf ("| case | zoom | message thread | timer thread | audio thread | of which the block | X server |\n");
+        std::printf ("|---|---|---|---|---|---|---|\n");
         for (const double zoom : { 1.0, 2.0 })
             for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)
             {
@@ -313,8 +322,8 @@ int main (int argc, char** argv)
                     continue;
                 const auto& c = cases[static_cast<size_t> (i)];
                 const auto f = measure (c, zoom, seconds);
-                std::printf ("| %s | %.0f | %.2f %% | %.2f %% | %.2f %% | %.2f %% |\n", c.label, zoom, f.message,
-                             f.timer, f.audio, f.xServer);
+                std::printf ("| %s | %.0f | %.2f %% | %.2f %% | %.2f %% | %.2f %% | %.2f %% |\n", c.label, zoom, f.message,
+                             f.timer, f.audio, f.block, f.xServer);
                 std::fflush (stdout);
             }
         juce::MessageManager::getInstance()->stopDispatchLoop();
