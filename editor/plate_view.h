@@ -107,7 +107,7 @@ private:
         bool valid = false;
         int builds = 0;
         plate::Rect rect;
-        juce::Colour background;
+        juce::Colour background; // the card's, under the body
         float stiffness = 0.0f;
         int material = -1;
         int band = -1;

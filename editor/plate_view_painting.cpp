@@ -95,7 +95,9 @@ void PlateView::renderLayers (float pixelScale)
     const float roughness = plate::metalLook (cache.material).roughness;
 
     const auto bodyArea = PlateView::plateArea (rect);
+    // On the card's colour, which the view fills its box with: opaque, so drawing it is a copy.
     cache.body.render (bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g) {
+        g.fillAll (cache.background);
         static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
         for (const float width : shadowWidths)
@@ -133,7 +135,7 @@ void PlateView::renderLayers (float pixelScale)
             }
         }
         g.strokePath (strands, juce::PathStrokeType (0.45f));
-    });
+    }, true);
 
     cache.patina.reset();
     if (cache.texture.isValid())
@@ -198,7 +200,7 @@ void PlateView::paint (juce::Graphics& g)
     g.fillAll (theme.surface);
     if (rect.isEmpty())
         return;
-    rebuildCacheIfNeeded (rect, theme.background, vexo_ui::pixelScaleOf (g));
+    rebuildCacheIfNeeded (rect, theme.surface, vexo_ui::pixelScaleOf (g));
 
     const plate::MetalLook metal = plate::metalLook (values.material);
     const auto plateArea = plate::toRectangle (rect);

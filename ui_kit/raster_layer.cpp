@@ -5,13 +5,14 @@
 namespace vexo_ui
 {
 
-void RasterLayer::render (juce::Rectangle<int> area, float pixelScale, const std::function<void (juce::Graphics&)>& draw)
+void RasterLayer::render (juce::Rectangle<int> area, float pixelScale, const std::function<void (juce::Graphics&)>& draw,
+                          bool opaque)
 {
     covered = area;
     scale = pixelScale;
     const int width = std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getWidth()) * pixelScale)));
     const int height = std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getHeight()) * pixelScale)));
-    image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()), static_cast<float> (-area.getY()))
                         .scaled (pixelScale));

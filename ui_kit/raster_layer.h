@@ -13,7 +13,10 @@ class RasterLayer
 {
 public:
     // Covers the area (component coordinates) at the given pixels per unit; draws in component coordinates.
-    void render (juce::Rectangle<int> area, float pixelScale, const std::function<void (juce::Graphics&)>& draw);
+    // An opaque drawing, one that covers every pixel of the area, is kept without alpha: drawing it is
+    // then a copy rather than a blend.
+    void render (juce::Rectangle<int> area, float pixelScale, const std::function<void (juce::Graphics&)>& draw,
+                 bool opaque = false);
     void drawTo (juce::Graphics&) const;
     bool isValid() const noexcept { return image.isValid(); }
     // Drawn for this area at this scale: a blit, not a resampling.

@@ -7,7 +7,8 @@ namespace vexo_ui
 {
 
 // What a component draws that only its theme and size change, kept as pixels: each repaint blits it,
-// and it is drawn again only for another theme, size or pixel scale.
+// and it is drawn again only for another theme, size or pixel scale. The drawing covers every pixel
+// of its area (an opaque component's background), so it is kept without alpha.
 class ThemedBackdrop
 {
 public:
@@ -33,7 +34,7 @@ public:
         if (const float scale = pixelScaleOf (g); ! layer.fits (area, scale) || drawnFor != theme)
         {
             drawnFor = theme;
-            layer.render (area, scale, std::forward<Draw> (draw));
+            layer.render (area, scale, std::forward<Draw> (draw), true);
         }
         layer.drawTo (g);
     }
