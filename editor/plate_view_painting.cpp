@@ -96,46 +96,48 @@ void PlateView::renderLayers (float pixelScale)
 
     const auto bodyArea = PlateView::plateArea (rect);
     // On the card's colour, which the view fills its box with: opaque, so drawing it is a copy.
-    cache.body.render (bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g) {
-        g.fillAll (cache.background);
-        static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
-        g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
-        for (const float width : shadowWidths)
-            g.strokePath (cache.outline, juce::PathStrokeType (width), juce::AffineTransform::translation (1.0f, 5.0f));
+    cache.body.render (
+        bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g) {
+            g.fillAll (cache.background);
+            static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
+            g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
+            for (const float width : shadowWidths)
+                g.strokePath (cache.outline, juce::PathStrokeType (width), juce::AffineTransform::translation (1.0f, 5.0f));
 
-        g.setGradientFill (cache.edge);
-        g.fillPath (cache.outline, juce::AffineTransform::translation (0.0f, 4.0f));
-        g.setGradientFill (cache.face);
-        g.fillPath (cache.outline);
+            g.setGradientFill (cache.edge);
+            g.fillPath (cache.outline, juce::AffineTransform::translation (0.0f, 4.0f));
+            g.setGradientFill (cache.face);
+            g.fillPath (cache.outline);
 
-        g.reduceClipRegion (cache.outline);
-        g.setGradientFill (cache.sheen);
-        g.fillRect (plateArea);
-        // A few strands at a time: one path of all of them makes the rasteriser's scanlines hundreds
-        // of edges long. Strands never touch, so the result is the same.
-        g.setColour (juce::Colours::white.withAlpha (0.025f + 0.025f * roughness));
-        juce::Path strands;
-        int inGroup = 0;
-        for (juce::Path::Iterator i (cache.grain); i.next();)
-        {
-            if (i.elementType == juce::Path::Iterator::startNewSubPath)
+            g.reduceClipRegion (cache.outline);
+            g.setGradientFill (cache.sheen);
+            g.fillRect (plateArea);
+            // A few strands at a time: one path of all of them makes the rasteriser's scanlines hundreds
+            // of edges long. Strands never touch, so the result is the same.
+            g.setColour (juce::Colours::white.withAlpha (0.025f + 0.025f * roughness));
+            juce::Path strands;
+            int inGroup = 0;
+            for (juce::Path::Iterator i (cache.grain); i.next();)
             {
-                if (inGroup == 8)
+                if (i.elementType == juce::Path::Iterator::startNewSubPath)
                 {
-                    g.strokePath (strands, juce::PathStrokeType (0.45f));
-                    strands.clear();
-                    inGroup = 0;
+                    if (inGroup == 8)
+                    {
+                        g.strokePath (strands, juce::PathStrokeType (0.45f));
+                        strands.clear();
+                        inGroup = 0;
+                    }
+                    strands.startNewSubPath (i.x1, i.y1);
+                    ++inGroup;
                 }
-                strands.startNewSubPath (i.x1, i.y1);
-                ++inGroup;
+                else if (i.elementType == juce::Path::Iterator::cubicTo)
+                {
+                    strands.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3);
+                }
             }
-            else if (i.elementType == juce::Path::Iterator::cubicTo)
-            {
-                strands.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3);
-            }
-        }
-        g.strokePath (strands, juce::PathStrokeType (0.45f));
-    }, true);
+            g.strokePath (strands, juce::PathStrokeType (0.45f));
+        },
+        true);
 
     cache.patina.reset();
     if (cache.texture.isValid())
@@ -147,8 +149,7 @@ void PlateView::renderLayers (float pixelScale)
 
 juce::Rectangle<int> PlateView::plateArea (plate::Rect rect)
 {
-    return plate::toRectangle (rect).withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-8.0f).withTrimmedBottom (-12.0f)
-        .getSmallestIntegerContainer();
+    return plate::toRectangle (rect).withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-8.0f).withTrimmedBottom (-12.0f).getSmallestIntegerContainer();
 }
 
 float PlateView::highlightHalfWidth (plate::Rect rect, float stiffness) const noexcept
@@ -292,8 +293,8 @@ void PlateView::paintHandles (juce::Graphics& g, plate::Rect rect, juce::Colour 
         juce::Colour colour;
     };
     const Marker markers[] { { PlateHandle::Driver, "D", plate::driverColour },
-                          { PlateHandle::PickupLeft, "L", plate::pickupColour },
-                          { PlateHandle::PickupRight, "R", plate::pickupColour } };
+                             { PlateHandle::PickupLeft, "L", plate::pickupColour },
+                             { PlateHandle::PickupRight, "R", plate::pickupColour } };
     g.setFont (vexo_ui::themeFont (*this, 9.5f, true));
     for (const auto& s : markers)
     {

@@ -82,8 +82,7 @@ void SpectrumAnalyzer::tick()
         changed = true;
         const float x0 = bandX (lo, p), x1 = bandX (hi, p);
         const float top = p.bottom - 0.25f * static_cast<float> (highest), bottom = p.bottom - 0.25f * static_cast<float> (lowest);
-        repaint (juce::Rectangle<float> (x0, top, x1 - x0, bottom - top).expanded (5.0f).getSmallestIntegerContainer()
-                     .getIntersection (getLocalBounds()));
+        repaint (juce::Rectangle<float> (x0, top, x1 - x0, bottom - top).expanded (5.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
     }
     shown = now;
     if (changed)
