@@ -94,50 +94,48 @@ void PlateView::renderLayers (float pixelScale)
     const auto plateArea = plate::toRectangle (rect);
     const float roughness = plate::metalLook (cache.material).roughness;
 
-    const auto bodyArea = PlateView::plateArea (rect);
-    // On the card's colour, which the view fills its box with: opaque, so drawing it is a copy.
-    cache.body.render (
-        bodyArea, pixelScale, [this, plateArea, roughness] (juce::Graphics& g) {
-            g.fillAll (cache.background);
-            static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
-            g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
-            for (const float width : shadowWidths)
-                g.strokePath (cache.outline, juce::PathStrokeType (width), juce::AffineTransform::translation (1.0f, 5.0f));
+    const auto drawBody = [this, plateArea, roughness] (juce::Graphics& g) {
+        g.fillAll (cache.background);
+        static constexpr float shadowWidths[] { 12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f };
+        g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
+        for (const float width : shadowWidths)
+            g.strokePath (cache.outline, juce::PathStrokeType (width), juce::AffineTransform::translation (1.0f, 5.0f));
 
-            g.setGradientFill (cache.edge);
-            g.fillPath (cache.outline, juce::AffineTransform::translation (0.0f, 4.0f));
-            g.setGradientFill (cache.face);
-            g.fillPath (cache.outline);
+        g.setGradientFill (cache.edge);
+        g.fillPath (cache.outline, juce::AffineTransform::translation (0.0f, 4.0f));
+        g.setGradientFill (cache.face);
+        g.fillPath (cache.outline);
 
-            g.reduceClipRegion (cache.outline);
-            g.setGradientFill (cache.sheen);
-            g.fillRect (plateArea);
-            // A few strands at a time: one path of all of them makes the rasteriser's scanlines hundreds
-            // of edges long. Strands never touch, so the result is the same.
-            g.setColour (juce::Colours::white.withAlpha (0.025f + 0.025f * roughness));
-            juce::Path strands;
-            int inGroup = 0;
-            for (juce::Path::Iterator i (cache.grain); i.next();)
+        g.reduceClipRegion (cache.outline);
+        g.setGradientFill (cache.sheen);
+        g.fillRect (plateArea);
+        // A few strands at a time: one path of all of them makes the rasteriser's scanlines hundreds
+        // of edges long. Strands never touch, so the result is the same.
+        g.setColour (juce::Colours::white.withAlpha (0.025f + 0.025f * roughness));
+        juce::Path strands;
+        int inGroup = 0;
+        for (juce::Path::Iterator i (cache.grain); i.next();)
+        {
+            if (i.elementType == juce::Path::Iterator::startNewSubPath)
             {
-                if (i.elementType == juce::Path::Iterator::startNewSubPath)
+                if (inGroup == 8)
                 {
-                    if (inGroup == 8)
-                    {
-                        g.strokePath (strands, juce::PathStrokeType (0.45f));
-                        strands.clear();
-                        inGroup = 0;
-                    }
-                    strands.startNewSubPath (i.x1, i.y1);
-                    ++inGroup;
+                    g.strokePath (strands, juce::PathStrokeType (0.45f));
+                    strands.clear();
+                    inGroup = 0;
                 }
-                else if (i.elementType == juce::Path::Iterator::cubicTo)
-                {
-                    strands.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3);
-                }
+                strands.startNewSubPath (i.x1, i.y1);
+                ++inGroup;
             }
-            g.strokePath (strands, juce::PathStrokeType (0.45f));
-        },
-        true);
+            else if (i.elementType == juce::Path::Iterator::cubicTo)
+            {
+                strands.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3);
+            }
+        }
+        g.strokePath (strands, juce::PathStrokeType (0.45f));
+    };
+    // On the card's colour, which the view fills its box with: opaque, so drawing it is a copy.
+    cache.body.render (PlateView::plateArea (rect), pixelScale, drawBody, true);
 
     cache.patina.reset();
     if (cache.texture.isValid())
