@@ -29,22 +29,25 @@ trap cleanup EXIT
 mkdir -p "$work/lv2"
 ln -s "$bundle" "$work/lv2/Quelvane.lv2"
 export LV2_PATH="$work/lv2"
-export JACK_DEFAULT_SERVER="quelvane-jalv-$$-$RANDOM" JACK_NO_AUDIO_RESERVATION=1
+# A client that finds no server fails at once instead of starting one of its own; every client call
+# is bounded, and the server and jalv outlive a slow run on a loaded machine (CTest stops at 300 s).
+export JACK_DEFAULT_SERVER="quelvane-jalv-$$-$RANDOM" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+jack() { timeout 20 "$@"; }
 
-timeout 90 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+timeout 240 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 timeout 10 jack_wait -w -t 8 >"$work/wait.log" 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did not start"; }
 
 # jalv reads commands from stdin: hold a FIFO open so it runs until told otherwise.
 mkfifo "$work/jalv.in"
-timeout 80 jalv -x -n quelvane "$uri" <"$work/jalv.in" >"$work/jalv.out" 2>"$work/jalv.err" &
+timeout 230 jalv -x -n quelvane "$uri" <"$work/jalv.in" >"$work/jalv.out" 2>"$work/jalv.err" &
 jalv_pid=$!
 pids+=($jalv_pid)
 exec 7>"$work/jalv.in"
 
 ports=""
 for _ in $(seq 1 100); do
-    ports=$(jack_lsp 2>/dev/null || true)
+    ports=$(jack jack_lsp 2>/dev/null || true)
     grep -q '^quelvane:audio_out_2$' <<<"$ports" && break
     kill -0 "$jalv_pid" 2>/dev/null || break
     sleep 0.2
@@ -55,17 +58,17 @@ done
 pass "jalv instantiated $uri: stereo in, stereo sidechain in, stereo out on JACK"
 
 # A click every 250 ms into the main input, and the plug-in's output recorded for 2 s.
-timeout 60 jack_metro -n click -b 240 -f 1000 -A 0.5 -D 20 >"$work/metro.log" 2>&1 7>&- &
+timeout 200 jack_metro -n click -b 240 -f 1000 -A 0.5 -D 20 >"$work/metro.log" 2>&1 7>&- &
 pids+=($!)
-for _ in $(seq 1 50); do jack_lsp 2>/dev/null | grep -q '^click:' && break; sleep 0.2; done
-click_port=$(jack_lsp | grep '^click:' | head -n1)
+for _ in $(seq 1 50); do jack jack_lsp 2>/dev/null | grep -q '^click:' && break; sleep 0.2; done
+click_port=$(jack jack_lsp | grep '^click:' | head -n1)
 [ -n "$click_port" ] || fail "click source did not start"
-jack_connect "$click_port" quelvane:audio_in_1
-jack_connect "$click_port" quelvane:audio_in_2
-jack_connect system:capture_1 quelvane:audio_in_3
-jack_connect system:capture_2 quelvane:audio_in_4
-jack_connect quelvane:audio_out_1 system:playback_1
-jack_connect quelvane:audio_out_2 system:playback_2
+jack jack_connect "$click_port" quelvane:audio_in_1
+jack jack_connect "$click_port" quelvane:audio_in_2
+jack jack_connect system:capture_1 quelvane:audio_in_3
+jack jack_connect system:capture_2 quelvane:audio_in_4
+jack jack_connect quelvane:audio_out_1 system:playback_1
+jack jack_connect quelvane:audio_out_2 system:playback_2
 timeout 20 jack_rec -f "$work/out.wav" -d 2 -b 24 quelvane:audio_out_1 quelvane:audio_out_2 >"$work/rec.log" 2>&1 \
     || { cat "$work/rec.log"; fail "recording the plug-in's output failed"; }
 
@@ -90,15 +93,15 @@ echo controls >&7
 # The tail after the clicks stop, then the same with Mix set to 0 from jalv: only the dry clicks
 # are left, so the tail is gone.
 record_tail() {
-    jack_connect "$click_port" quelvane:audio_in_1
+    jack jack_connect "$click_port" quelvane:audio_in_1
     sleep 1
-    jack_disconnect "$click_port" quelvane:audio_in_1
+    jack jack_disconnect "$click_port" quelvane:audio_in_1
     sleep 0.1
     timeout 20 jack_rec -f "$work/$1" -d 1 -b 24 quelvane:audio_out_1 quelvane:audio_out_2 >"$work/rec.log" 2>&1 \
         || { cat "$work/rec.log"; fail "recording the plug-in's output failed"; }
 }
-jack_disconnect "$click_port" quelvane:audio_in_1
-jack_disconnect "$click_port" quelvane:audio_in_2
+jack jack_disconnect "$click_port" quelvane:audio_in_1
+jack jack_disconnect "$click_port" quelvane:audio_in_2
 record_tail tail_wet.wav
 echo "set mix 0" >&7
 sleep 0.5
