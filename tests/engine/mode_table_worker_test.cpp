@@ -80,6 +80,10 @@ TEST (ModeTableWorker, AGeometryChangeIsAnsweredByItsTable)
     const std::int32_t sequence = worker->postRequest (g);
     const ModeTable* table = waitForTable (*worker, sequence);
     ASSERT_NE (table, nullptr) << "no table within a minute";
+    // The worker counts a table as built right after posting it, so a reader can take the table a
+    // moment before the count follows.
+    for (int i = 0; i < 1000 && worker->builtSequence() != sequence; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     EXPECT_EQ (worker->builtSequence(), sequence);
 
     // The worker's table is the one the builder makes from the base request and the posted geometry.
